@@ -1,0 +1,51 @@
+// tessivar-admin: creates vaults.
+//   tessivar-admin init "<connection string>" --admin <login> --password <password> [--call-name <name>]
+
+#include "data/Vault.h"
+#include "platform/Failure.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tessivar-admin"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Creates a Tessivar vault with its first administrator."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("init"), QStringLiteral("Create a vault."));
+    parser.addPositionalArgument(QStringLiteral("connection"),
+                                 QStringLiteral("Connection string, e.g. \"Provider=SQLite;Data Source=vault.db\"."));
+    const QCommandLineOption admin(QStringLiteral("admin"), QStringLiteral("Login name of the first administrator."),
+                                   QStringLiteral("login"));
+    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("Password of the administrator."),
+                                      QStringLiteral("password"));
+    const QCommandLineOption callName(QStringLiteral("call-name"),
+                                      QStringLiteral("Display name of the administrator (default: the login)."),
+                                      QStringLiteral("name"));
+    parser.addOptions({admin, password, callName});
+    parser.process(app);
+
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments.size() != 2 || arguments[0] != QLatin1String("init") || !parser.isSet(admin)
+        || !parser.isSet(password)) {
+        err << "usage: tessivar-admin init \"<connection string>\" --admin <login> --password <password> "
+               "[--call-name <name>]\n";
+        return 2;
+    }
+
+    try {
+        const data::ConnectionSettings settings = data::ConnectionSettings::parse(arguments[1]);
+        data::initVault(settings, {parser.value(admin), parser.value(password), parser.value(callName)});
+        out << "Created a Tessivar vault with administrator \"" << parser.value(admin) << "\".\n";
+        return 0;
+    } catch (const platform::Failure& failure) {
+        err << "tessivar-admin: " << failure.message() << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace data {
+
+// The kinds of value that travel between the program and a vault.
+enum class FieldKind {
+    Integer,  // 32-bit signed; QVariant holding int
+    SmallInt, // 16-bit signed; QVariant holding int
+    Text,     // QString
+    Bytes,    // short binary such as a row version; QByteArray
+    Blob,     // binary large object; QByteArray
+    DateTime, // QDateTime in UTC
+};
+
+// A value passed to a procedure. A null QVariant is SQL null.
+struct Argument {
+    FieldKind kind;
+    QVariant value;
+};
+
+using Row = QList<QVariant>;
+
+enum class VaultTable { UserTable, Category };
+
+// One open connection to a vault, on one database engine. The data module
+// reaches the vault only through this interface; backends throw
+// platform::Failure with a message a user can read for every failure.
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Connection-wide transaction: covers every call until commit or rollback.
+    virtual void beginTransaction() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
+
+    // The rows of a table, their values in the order the data module declares
+    // its fields (Category rows end with the looked-up UserName).
+    virtual QList<Row> readTable(VaultTable table) = 0;
+
+    // Runs a stored procedure by its name (any letter case, without group
+    // suffix). `arguments` are its parameters after the return value, leaving
+    // out the output-only ones, in declared order. A query procedure returns
+    // its result rows; any other returns one row holding its output and
+    // input-output parameters in order (an empty row when it has none).
+    virtual QList<Row> callProcedure(const QString& name, const QList<Argument>& arguments) = 0;
+
+    // The vault's schema version; 0 when the database holds no vault.
+    virtual int schemaVersion() = 0;
+    // Runs the schema script that takes the vault from version - 1 to version,
+    // in one transaction.
+    virtual void applySchemaStep(int version, const QString& script) = 0;
+};
+
+} // namespace data

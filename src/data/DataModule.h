@@ -1,0 +1,56 @@
+#pragma once
+
+#include "data/Connection.h"
+#include "data/DataSource.h"
+#include "data/StoredProcedure.h"
+#include "data/TableDataset.h"
+
+namespace data {
+
+// Everything the program knows of its vault in one place: the connection,
+// the UserTable and Category datasets with their data sources, and one object
+// for each of the sixteen stored procedures, declared here with their
+// parameter lists. Windows use these objects directly and never own any.
+class TDataModule1 : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataModule1(QObject* parent = nullptr);
+    ~TDataModule1() override;
+
+    Connection adoConKorrimad;
+
+    TableDataset adotUser;
+    TableDataset adotCategory;
+    DataSource datUser;
+    DataSource datCategory;
+
+    StoredProcedure usp_i_UserTable;
+    StoredProcedure usp_u_UserTable;
+    StoredProcedure usp_i_Category;
+    StoredProcedure usp_u_Category;
+    StoredProcedure usp_i_Document;
+    StoredProcedure usp_u_Document;
+    StoredProcedure usp_q_Document_Administration;
+    StoredProcedure usp_q_Document_Container;
+    StoredProcedure usp_q_Find_Document;
+    StoredProcedure usp_i_LogTable;
+    StoredProcedure usp_q_Document_Log;
+    StoredProcedure usp_q_Document_Container_History;
+    StoredProcedure usp_q_Log_Document_Container;
+    StoredProcedure usp_i_ImportDocList;
+    StoredProcedure usp_q_ImportDocList;
+    StoredProcedure usp_d_ImportDocList;
+
+    // Categories whose level is at or below the user's rank (level number
+    // greater than or equal to the user's).
+    void applyCategoryFilter(int userSecurityLevel);
+    // Moves adotUser to the user with this login name; false when none.
+    bool locateUser(const QString& loginName);
+
+    QList<StoredProcedure*> procedures();
+};
+
+// The program's one data module, created first at start-up.
+extern TDataModule1* DataModule1;
+
+} // namespace data

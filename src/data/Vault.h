@@ -1,0 +1,40 @@
+#pragma once
+
+#include "data/Backend.h"
+#include "data/ConnectionString.h"
+
+#include <memory>
+
+namespace data {
+
+// The schema version this build of the program reads and writes.
+constexpr int currentSchemaVersion = 1;
+
+enum class OpenMode {
+    ExistingVault, // the database must hold a vault (upgraded step by step if older)
+    NewVault,      // the database must be empty; a missing SQLite file is created
+};
+
+// Connects to the database the settings name. Throws platform::Failure with a
+// readable message when it cannot.
+std::unique_ptr<Backend> connectBackend(const ConnectionSettings& settings, OpenMode mode);
+
+// Lays the vault's schema into an empty database; refuses one that holds a vault.
+void createVault(Backend& backend, Provider provider);
+// Brings an older vault to the current schema, one step at a time; refuses a
+// database without a vault or one written by a newer program.
+void upgradeVault(Backend& backend, Provider provider);
+
+// The first user of a new vault, of security level 1.
+struct Administrator {
+    QString login;
+    QString password;
+    QString callName; // the display name; the login when empty
+};
+
+// Creates a vault with its first administrator in the empty database the
+// settings name. Refuses a database that holds a vault, and logins or
+// passwords that the login window could never type.
+void initVault(const ConnectionSettings& settings, const Administrator& administrator);
+
+} // namespace data

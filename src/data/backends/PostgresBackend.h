@@ -1,0 +1,67 @@
+#pragma once
+
+#include "data/Backend.h"
+#include "data/ConnectionString.h"
+
+#include <QHash>
+
+#include <memory>
+
+struct pg_conn;
+struct pg_result;
+
+namespace data {
+
+// A vault on a PostgreSQL server. The stored procedures are server functions
+// of the same names in lower case; values travel in binary form both ways, so
+// large contents are neither escaped nor parsed on the way.
+class PostgresBackend : public Backend {
+public:
+    // Connects at once; throws platform::Failure with the client library's
+    // message when the server cannot be reached or refuses the login.
+    explicit PostgresBackend(const ConnectionSettings& settings);
+    ~PostgresBackend() override;
+    PostgresBackend(const PostgresBackend&) = delete;
+    PostgresBackend& operator=(const PostgresBackend&) = delete;
+
+    void beginTransaction() override;
+    void commit() override;
+    void rollback() override;
+    bool inTransaction() const override { return m_inTransaction; }
+
+    QList<Row> readTable(VaultTable table) override;
+    QList<Row> callProcedure(const QString& name, const QList<Argument>& arguments) override;
+
+    int schemaVersion() override;
+    void applySchemaStep(int version, const QString& script) override;
+
+private:
+    struct ConnectionDeleter {
+        void operator()(pg_conn* connection) const noexcept;
+    };
+    struct ResultDeleter {
+        void operator()(pg_result* result) const noexcept;
+    };
+    using Connection = std::unique_ptr<pg_conn, ConnectionDeleter>;
+    using Result = std::unique_ptr<pg_result, ResultDeleter>;
+    class Parameters;
+
+    // Reconnects a connection that was lost outside a transaction; inside one
+    // the loss stands until the caller rolls back.
+    void ensureConnected();
+    // A plain command in text form (transaction control, schema scripts).
+    Result execute(const char* sql);
+    // A statement with parameters whose rows come back in binary form.
+    Result query(const char* sql, const Parameters& parameters);
+    Result query(const char* sql);
+    // Throws for a result that is not a success.
+    void check(const Result& result) const;
+    QList<Row> rowsOf(const Result& result) const;
+
+    Connection m_connection;
+    bool m_inTransaction = false;
+    // The vault's procedures and their argument counts, read once.
+    QHash<QString, int> m_procedures;
+};
+
+} // namespace data

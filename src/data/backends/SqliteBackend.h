@@ -1,0 +1,68 @@
+#pragma once
+
+#include "data/Backend.h"
+
+#include <QHash>
+
+struct sqlite3;
+
+namespace data {
+
+// A vault in one SQLite file. The stored procedures are carried out here,
+// each inside a savepoint so that it changes all or nothing.
+class SqliteBackend : public Backend {
+public:
+    // Opens the file; a missing file is created only when `create` is set.
+    SqliteBackend(const QString& path, bool create);
+    ~SqliteBackend() override;
+    SqliteBackend(const SqliteBackend&) = delete;
+    SqliteBackend& operator=(const SqliteBackend&) = delete;
+
+    void beginTransaction() override;
+    void commit() override;
+    void rollback() override;
+    bool inTransaction() const override { return m_inTransaction; }
+
+    QList<Row> readTable(VaultTable table) override;
+    QList<Row> callProcedure(const QString& name, const QList<Argument>& arguments) override;
+
+    int schemaVersion() override;
+    void applySchemaStep(int version, const QString& script) override;
+
+private:
+    class Statement;
+    using Arguments = QList<Argument>;
+    using Procedure = QList<Row> (SqliteBackend::*)(const Arguments&);
+
+    void execute(const char* sql);
+    QByteArray nextRowVersion();
+    [[noreturn]] void fail(const QString& context = {}) const;
+
+    QList<Row> insertUser(const Arguments& a);
+    QList<Row> updateUser(const Arguments& a);
+    QList<Row> insertCategory(const Arguments& a);
+    QList<Row> updateCategory(const Arguments& a);
+    QList<Row> insertDocument(const Arguments& a);
+    QList<Row> updateDocument(const Arguments& a);
+    QList<Row> documentsOfCategory(const Arguments& a);
+    QList<Row> documentContainer(const Arguments& a);
+    QList<Row> findDocuments(const Arguments& a);
+    QList<Row> insertLogEntry(const Arguments& a);
+    QList<Row> documentLog(const Arguments& a);
+    QList<Row> documentVersions(const Arguments& a);
+    QList<Row> versionContainer(const Arguments& a);
+    QList<Row> insertImportEntry(const Arguments& a);
+    QList<Row> importEntriesOfUser(const Arguments& a);
+    QList<Row> deleteImportEntry(const Arguments& a);
+
+    qint64 storeContainer(const QVariant& container);
+    void dropUnusedContainer(const QVariant& containerId);
+    // After a guarded update changed no row: a stale row version or no row.
+    [[noreturn]] void refuseUpdate(const char* existsSql, const QString& entity, const QVariant& key);
+
+    sqlite3* m_db = nullptr;
+    bool m_inTransaction = false;
+    QHash<QString, std::pair<Procedure, int>> m_procedures; // with its argument count
+};
+
+} // namespace data

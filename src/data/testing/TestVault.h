@@ -1,0 +1,39 @@
+#pragma once
+
+#include "data/Backend.h"
+#include "data/ConnectionString.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace data::testing {
+
+// A fresh, empty vault for one test: an SQLite file in a throwaway folder, or
+// a new database on the PostgreSQL server that TESSIVAR_TEST_PG names (a
+// connection string for a role that may create databases). Dropped again at
+// the end of the test.
+class TestVault {
+public:
+    // Whether the PostgreSQL test server is configured at all.
+    static bool postgresConfigured();
+
+    // Throws platform::Failure when the vault cannot be made.
+    explicit TestVault(Provider provider);
+    ~TestVault();
+    TestVault(const TestVault&) = delete;
+    TestVault& operator=(const TestVault&) = delete;
+
+    Provider provider() const { return m_settings.provider; }
+    const ConnectionSettings& settings() const { return m_settings; }
+    QString connectionString() const { return m_settings.toString(); }
+    // A new connection to the vault.
+    std::unique_ptr<Backend> connect() const;
+
+private:
+    QTemporaryDir m_folder;
+    ConnectionSettings m_settings;
+    QString m_serverString;
+};
+
+} // namespace data::testing
