@@ -38,7 +38,7 @@ bool TestVault::postgresConfigured()
     return !qEnvironmentVariableIsEmpty("TESSIVAR_TEST_PG");
 }
 
-TestVault::TestVault(Provider provider)
+TestVault::TestVault(Provider provider, Contents contents)
 {
     if (provider == Provider::SQLite) {
         m_settings.provider = Provider::SQLite;
@@ -52,8 +52,10 @@ TestVault::TestVault(Provider provider)
         runOnServer(m_settings, QStringLiteral("CREATE DATABASE %1").arg(name));
         m_settings.database = name;
     }
-    auto backend = connectBackend(m_settings, OpenMode::NewVault);
-    createVault(*backend, provider);
+    if (contents == Contents::Vault) {
+        auto backend = connectBackend(m_settings, OpenMode::NewVault);
+        createVault(*backend, provider);
+    }
 }
 
 TestVault::~TestVault()

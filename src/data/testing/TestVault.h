@@ -18,8 +18,12 @@ public:
     // Whether the PostgreSQL test server is configured at all.
     static bool postgresConfigured();
 
-    // Throws platform::Failure when the vault cannot be made.
-    explicit TestVault(Provider provider);
+    enum class Contents { Vault, EmptyDatabase };
+
+    // Throws platform::Failure when the vault cannot be made. An empty
+    // database is for tests that lay the vault themselves; on SQLite its file
+    // does not exist yet.
+    explicit TestVault(Provider provider, Contents contents = Contents::Vault);
     ~TestVault();
     TestVault(const TestVault&) = delete;
     TestVault& operator=(const TestVault&) = delete;

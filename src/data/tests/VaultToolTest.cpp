@@ -1,0 +1,139 @@
+#include "data/ConnectionString.h"
+#include "data/testing/TestVault.h"
+
+#include <QProcess>
+#include <QTest>
+
+using data::Provider;
+using data::testing::TestVault;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString output;
+};
+
+Outcome runTool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral(TESSIVAR_ADMIN), arguments);
+    if (!tool.waitForFinished(60000))
+        return {};
+    return {tool.exitCode(), QString::fromUtf8(tool.readAll()).trimmed()};
+}
+
+} // namespace
+
+class VaultToolTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase_data()
+    {
+        QTest::addColumn<int>("provider");
+        QTest::newRow("sqlite") << int(Provider::SQLite);
+        QTest::newRow("postgresql") << int(Provider::PostgreSQL);
+    }
+
+    void init()
+    {
+        QFETCH_GLOBAL(int, provider);
+        if (provider == int(Provider::PostgreSQL) && !TestVault::postgresConfigured())
+            QSKIP("TESSIVAR_TEST_PG is not set; PostgreSQL rows are skipped");
+    }
+
+    void createsAVaultOnceAndItsProceduresAnswer()
+    {
+        QFETCH_GLOBAL(int, provider);
+        TestVault database(Provider(provider), TestVault::Contents::EmptyDatabase);
+        const QStringList init = {QStringLiteral("init"), database.connectionString(), QStringLiteral("--admin"),
+                                  QStringLiteral("ada"), QStringLiteral("--password"), QStringLiteral("pw")};
+        const Outcome created = runTool(init);
+        QCOMPARE(created.exitCode, 0);
+        QCOMPARE(created.output, QStringLiteral("Created a Tessivar vault with administrator \"ada\"."));
+
+        const Outcome again = runTool(init);
+        QCOMPARE(again.exitCode, 1);
+        QCOMPARE(again.output, QStringLiteral("tessivar-admin: The database already holds a Tessivar vault."));
+
+        // The vault answers its procedures, and its first user is of level 1.
+        auto backend = database.connect();
+        const QList<data::Row> users = backend->readTable(data::VaultTable::UserTable);
+        QCOMPARE(users.size(), 1);
+        QCOMPARE(users[0][2].toString(), QStringLiteral("ada"));
+        QCOMPARE(users[0][3].toByteArray(), QByteArray("pw"));
+        QCOMPARE(users[0][4].toInt(), 1);
+
+        if (provider == int(Provider::PostgreSQL)) {
+            // Any client can call the procedures, psql included.
+            const data::ConnectionSettings settings = database.settings();
+            QProcess psql;
+            psql.start(QStringLiteral("psql"),
+                       {QStringLiteral("-At"), QStringLiteral("-h"), settings.dataSource, QStringLiteral("-p"),
+                        QString::number(settings.port), QStringLiteral("-U"), settings.user, QStringLiteral("-d"),
+                        settings.database, QStringLiteral("-c"),
+                        QStringLiteral("SELECT * FROM usp_i_category('Letters', 2::smallint, 1)")});
+            QVERIFY(psql.waitForFinished(30000));
+            QCOMPARE(psql.exitCode(), 0);
+            QCOMPARE(QString::fromUtf8(psql.readAllStandardOutput()).trimmed(), QStringLiteral("1"));
+        }
+    }
+
+    void refusesWhatCannotWork_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("output");
+
+        const QString sqlite = QStringLiteral("Provider=SQLite;Data Source=/nonexistent-folder/vault.db");
+        QTest::newRow("capital login") << QStringList{QStringLiteral("init"), sqlite, QStringLiteral("--admin"),
+                                                      QStringLiteral("Ada"), QStringLiteral("--password"),
+                                                      QStringLiteral("pw")}
+                                       << 1
+                                       << "tessivar-admin: The login name must be given in lower case: the login "
+                                          "window types only lower-case letters.";
+        QTest::newRow("capital password") << QStringList{QStringLiteral("init"), sqlite, QStringLiteral("--admin"),
+                                                         QStringLiteral("ada"), QStringLiteral("--password"),
+                                                         QStringLiteral("Secret")}
+                                          << 1
+                                          << "tessivar-admin: The password must be given in lower case: the login "
+                                             "window types only lower-case letters.";
+        QTest::newRow("original provider")
+            << QStringList{QStringLiteral("init"), QStringLiteral("Provider=SQLOLEDB.1;Data Source=OFFICE"),
+                           QStringLiteral("--admin"), QStringLiteral("ada"), QStringLiteral("--password"),
+                           QStringLiteral("pw")}
+            << 1
+            << "tessivar-admin: The provider \"SQLOLEDB.1\" is not supported; supported providers are SQLite and "
+               "PostgreSQL.";
+        QTest::newRow("unreachable server")
+            << QStringList{QStringLiteral("init"),
+                           QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1;Port=1;Initial Catalog=v"),
+                           QStringLiteral("--admin"), QStringLiteral("ada"), QStringLiteral("--password"),
+                           QStringLiteral("pw")}
+            << 1 << QString();
+        QTest::newRow("no password") << QStringList{QStringLiteral("init"), sqlite, QStringLiteral("--admin"),
+                                                    QStringLiteral("ada")}
+                                     << 2 << QString();
+    }
+
+    void refusesWhatCannotWork()
+    {
+        QFETCH_GLOBAL(int, provider);
+        if (provider != int(Provider::SQLite))
+            QSKIP("the refusals do not depend on the backend");
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, output);
+        const Outcome outcome = runTool(arguments);
+        QCOMPARE(outcome.exitCode, exitCode);
+        if (!output.isEmpty())
+            QCOMPARE(outcome.output, output);
+        else
+            QVERIFY(!outcome.output.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(VaultToolTest)
+#include "VaultToolTest.moc"
