@@ -26,8 +26,6 @@ enum TypeOid : Oid {
     Int2Oid = 21,
     Int4Oid = 23,
     TextOid = 25,
-    Float4Oid = 700,
-    Float8Oid = 701,
     BpcharOid = 1042,
     VarcharOid = 1043,
     TimestampOid = 1114,
@@ -101,18 +99,6 @@ QVariant decodeValue(Oid type, const char* bytes, int length)
         return QVariant(int(fromBigEndian<qint32>(bytes)));
     case Int8Oid:
         return QVariant(qint64(fromBigEndian<qint64>(bytes)));
-    case Float4Oid: {
-        const quint32 raw = fromBigEndian<quint32>(bytes);
-        float value;
-        std::memcpy(&value, &raw, sizeof value);
-        return QVariant(value);
-    }
-    case Float8Oid: {
-        const quint64 raw = fromBigEndian<quint64>(bytes);
-        double value;
-        std::memcpy(&value, &raw, sizeof value);
-        return QVariant(value);
-    }
     case TimestampOid:
     case TimestampTzOid: {
         const qint64 micros = fromBigEndian<qint64>(bytes);

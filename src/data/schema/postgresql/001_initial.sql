@@ -369,7 +369,8 @@ BEGIN
         IF NOT FOUND THEN
             RAISE EXCEPTION 'Document % does not exist.', p_document_no;
         END IF;
-        IF NOT (left(p_description, 9) = 'New File:' OR left(p_description, 3) = 'IN:') THEN
+        IF p_description IS NULL
+           OR NOT (left(p_description, 9) = 'New File:' OR left(p_description, 3) = 'IN:') THEN
             version_container_id := NULL;
         END IF;
     END IF;
