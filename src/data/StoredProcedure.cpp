@@ -1,9 +1,9 @@
 #include "data/StoredProcedure.h"
 
 #include "data/Connection.h"
+#include "data/ValueConversion.h"
 #include "platform/Failure.h"
 
-#include <limits>
 
 namespace data {
 
@@ -18,35 +18,6 @@ QString serverName(const QString& procedureName)
 }
 
 } // namespace
-
-QVariant convertForParameter(const ParamDef& parameter, const QVariant& value)
-{
-    if (value.isNull())
-        return {};
-    switch (parameter.kind) {
-    case FieldKind::Integer:
-    case FieldKind::SmallInt: {
-        const bool small = parameter.kind == FieldKind::SmallInt;
-        bool ok = false;
-        const qlonglong number = value.typeId() == QMetaType::QString ? value.toString().trimmed().toLongLong(&ok)
-                                                                       : value.toLongLong(&ok);
-        const qlonglong low = small ? -32768 : std::numeric_limits<qint32>::min();
-        const qlonglong high = small ? 32767 : std::numeric_limits<qint32>::max();
-        if (!ok || number < low || number > high)
-            throw Failure(QStringLiteral("Conversion failed when converting the value '%1' to data type %2.")
-                              .arg(value.toString(), small ? QStringLiteral("smallint") : QStringLiteral("int")));
-        return int(number);
-    }
-    case FieldKind::Text:
-        return value.toString();
-    case FieldKind::Bytes:
-    case FieldKind::Blob:
-        return value.typeId() == QMetaType::QString ? value.toString().toUtf8() : value.toByteArray();
-    case FieldKind::DateTime:
-        return value.toDateTime();
-    }
-    return value;
-}
 
 StoredProcedure::StoredProcedure(Connection& connection, QString procedureName, QList<ParamDef> parameters,
                                  QList<FieldDef> resultFields, QObject* parent)
@@ -109,7 +80,7 @@ QList<Argument> StoredProcedure::arguments() const
         // Output-only parameters ("@o...") are declared input-output but carry nothing in.
         if (parameter.direction == ParamDirection::ReturnValue || parameter.name.startsWith(QLatin1String("@o")))
             continue;
-        arguments.append({parameter.kind, convertForParameter(parameter, m_values[i])});
+        arguments.append({parameter.kind, convertValue(parameter.kind, m_values[i])});
     }
     return arguments;
 }

@@ -51,8 +51,4 @@ private:
     QList<QVariant> m_values;
 };
 
-// Converts a value to the kind a parameter declares, the way the data layer
-// converts a typed-in text for a number parameter. Throws platform::Failure.
-QVariant convertForParameter(const ParamDef& parameter, const QVariant& value);
-
 } // namespace data

@@ -1,5 +1,6 @@
 #include "data/backends/PostgresBackend.h"
 
+#include "data/ValueConversion.h"
 #include "platform/Failure.h"
 
 #include <QtEndian>
@@ -52,26 +53,6 @@ QString firstLine(const char* text)
 {
     const QString message = QString::fromUtf8(text).trimmed();
     return message.section(QLatin1Char('\n'), 0, 0).trimmed();
-}
-
-qint64 wholeNumber(const Argument& argument, qint64 minimum, qint64 maximum, const char* kindName)
-{
-    bool ok = false;
-    qint64 number = 0;
-    if (argument.value.typeId() == QMetaType::QString)
-        number = argument.value.toString().trimmed().toLongLong(&ok);
-    else if (argument.value.typeId() == QMetaType::Double || argument.value.typeId() == QMetaType::Float) {
-        const double value = argument.value.toDouble();
-        ok = value == static_cast<double>(static_cast<qint64>(value));
-        number = static_cast<qint64>(value);
-    } else
-        number = argument.value.toLongLong(&ok);
-    if (!ok || number < minimum || number > maximum)
-        throw Failure(QStringLiteral("The value \"%1\" is not a valid %2 (from %3 to %4).")
-                          .arg(argument.value.toString(), QLatin1String(kindName))
-                          .arg(minimum)
-                          .arg(maximum));
-    return number;
 }
 
 template<typename T>
@@ -197,15 +178,13 @@ private:
     {
         switch (argument.kind) {
         case FieldKind::Integer: {
-            const auto number = qint32(wholeNumber(argument, std::numeric_limits<qint32>::min(),
-                                                   std::numeric_limits<qint32>::max(), "whole number"));
+            const auto number = qint32(convertValue(argument.kind, argument.value).toInt());
             QByteArray bytes(sizeof number, Qt::Uninitialized);
             qToBigEndian(number, bytes.data());
             return bytes;
         }
         case FieldKind::SmallInt: {
-            const auto number = qint16(wholeNumber(argument, std::numeric_limits<qint16>::min(),
-                                                   std::numeric_limits<qint16>::max(), "small whole number"));
+            const auto number = qint16(convertValue(argument.kind, argument.value).toInt());
             QByteArray bytes(sizeof number, Qt::Uninitialized);
             qToBigEndian(number, bytes.data());
             return bytes;

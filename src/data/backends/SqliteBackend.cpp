@@ -1,5 +1,6 @@
 #include "data/backends/SqliteBackend.h"
 
+#include "data/ValueConversion.h"
 #include "data/VaultMessages.h"
 #include "platform/Failure.h"
 
@@ -72,7 +73,8 @@ public:
             switch (argument.kind) {
             case FieldKind::Integer:
             case FieldKind::SmallInt:
-                rc = sqlite3_bind_int64(m_statement, index, value.toLongLong());
+                // Typed-in text is held to the column's range, as a server would.
+                rc = sqlite3_bind_int64(m_statement, index, convertValue(argument.kind, value).toLongLong());
                 break;
             case FieldKind::Text:
             case FieldKind::DateTime: {

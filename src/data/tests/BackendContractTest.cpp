@@ -136,6 +136,8 @@ private Q_SLOTS:
     void insertUser();
     void levelAsText_data();
     void levelAsText();
+    void levelNotANumberIsRefused_data();
+    void levelNotANumberIsRefused();
     void updateUser_data() { backendColumn(); }
     void updateUser();
     void duplicateLogin_data();
@@ -494,6 +496,32 @@ void BackendContractTest::levelAsText()
         const QList<Row> output = call(str("usp_i_UserTable"), {text(str("Clerk")), text(str("clerk")), text(str("pw")),
                                                                 smallInt(level), text(str("Office")), integer(1)});
         QCOMPARE(userRow(output.at(0).at(0).toInt()).value(4), stored);
+    });
+}
+
+void BackendContractTest::levelNotANumberIsRefused_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("level");
+    for (const QString& backend : {sqliteBackend, postgresBackend}) {
+        QTest::addRow("%s: word", qPrintable(backend)) << backend << str("two");
+        QTest::addRow("%s: beyond 16 bits", qPrintable(backend)) << backend << str("40000");
+    }
+}
+
+// A level that is not a number in range must never be stored as some other
+// level (a silent 0 would rank above every user).
+void BackendContractTest::levelNotANumberIsRefused()
+{
+    QFETCH(QString, level);
+    guarded([&] {
+        const qsizetype usersBefore = m_vault->readTable(VaultTable::UserTable).size();
+        const QString message = failureOf([&] {
+            call(str("usp_i_UserTable"), {text(str("Clerk")), text(str("clerk")), text(str("pw")), smallInt(level),
+                                          text(str("Office")), integer(1)});
+        });
+        QVERIFY2(message.contains(level), qPrintable(message));
+        QCOMPARE(m_vault->readTable(VaultTable::UserTable).size(), usersBefore);
     });
 }
 
