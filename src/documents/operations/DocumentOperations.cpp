@@ -1,0 +1,335 @@
+#include "documents/operations/DocumentOperations.h"
+
+#include "data/DataModule.h"
+#include "documents/codec/FileSize.h"
+#include "documents/operations/FileNames.h"
+#include "platform/Failure.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace documents {
+
+using platform::Failure;
+
+namespace {
+
+const QString ImportingTitle = QStringLiteral("Importing Data...");
+const QString ExportingTitle = QStringLiteral("Exporting Data...");
+
+// Tells the progress sink that the run has ended, however it ends; the
+// progress window must close on a failure too.
+class FinishOnExit {
+public:
+    explicit FinishOnExit(ProgressSink* progress) : m_progress(progress) {}
+    ~FinishOnExit() { now(); }
+    FinishOnExit(const FinishOnExit&) = delete;
+    FinishOnExit& operator=(const FinishOnExit&) = delete;
+
+    void now()
+    {
+        ProgressSink* progress = std::exchange(m_progress, nullptr);
+        if (!progress)
+            return;
+        try {
+            progress->finished();
+        } catch (...) {
+            // A window that cannot close its progress display must not turn
+            // the operation's own outcome into a crash.
+        }
+    }
+
+private:
+    ProgressSink* m_progress;
+};
+
+void start(ProgressSink* progress, const QString& title, int total)
+{
+    if (progress)
+        progress->started(title, total);
+}
+
+void advance(ProgressSink* progress, int done, int total)
+{
+    if (progress)
+        progress->advanced(done, total);
+}
+
+// Runs body and lets every failure leave as platform::Failure, the one type
+// the windows catch; scopes inside body have rolled back by then.
+template <typename Body>
+auto asFailure(Body&& body) -> decltype(body())
+{
+    try {
+        return body();
+    } catch (const Failure&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw Failure(platform::messageOf(error));
+    }
+}
+
+} // namespace
+
+// Marks the operations as running for one operation's life; refuses to
+// start while another runs.
+class DocumentOperations::Run {
+public:
+    explicit Run(DocumentOperations& operations) : m_operations(operations)
+    {
+        if (m_operations.m_running)
+            throw Failure(OperationRunningMessage());
+        m_operations.m_running = true;
+    }
+    ~Run() { m_operations.m_running = false; }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+private:
+    DocumentOperations& m_operations;
+};
+
+ExportRequest ExportRequest::fromDocumentRow(const data::StoredProcedure& documents, const QString& folder)
+{
+    return ExportRequest{documents.value(QStringLiteral("Document_No")).toInt(),
+                         documents.value(QStringLiteral("Document_Filename")).toString(),
+                         documents.value(QStringLiteral("Document_File_Size")).toString(),
+                         documents.value(QStringLiteral("Timestamp_1")).toByteArray(), folder};
+}
+
+VersionRequest VersionRequest::fromVersionRow(const data::StoredProcedure& history, const QString& folder)
+{
+    return VersionRequest{history.value(QStringLiteral("Log_No")).toInt(),
+                          history.value(QStringLiteral("Document_No")).toInt(),
+                          history.value(QStringLiteral("Log_Description")).toString(),
+                          history.value(QStringLiteral("Document_File_Size")).toString(), folder};
+}
+
+DocumentOperations::DocumentOperations(data::TDataModule1& dataModule, Session session)
+    : m_procedures(dataModule, std::move(session))
+{
+}
+
+DocumentOperations::~DocumentOperations() = default;
+
+QString DocumentOperations::OperationRunningMessage()
+{
+    return QStringLiteral("Another document operation is still running; try again when it has finished.");
+}
+
+NewDocumentsBatch DocumentOperations::beginNewDocuments()
+{
+    return NewDocumentsBatch(*this);
+}
+
+void DocumentOperations::exportSteps(const ExportRequest& request, const QString& target)
+{
+    const QString description = QStringLiteral("OUT:") + FileNamePart(target);
+    // The row version goes first: when another user checked the document out
+    // since the list was read, the server refuses here, before a file is
+    // written or anything else is recorded.
+    m_procedures.MarkDocumentOut(request.documentNo, request.rowVersion);
+    m_procedures.OpenDocumentContainer(request.documentNo);
+    m_procedures.ExportDocumentContainer(request.documentNo, target, request.sizeText, description);
+    m_procedures.AddImportListEntry(target, request.documentNo);
+}
+
+QString DocumentOperations::ExportDocument(const ExportRequest& request, ProgressSink* progress)
+{
+    Run run(*this);
+    FinishOnExit finish(progress);
+    return asFailure([&] {
+        const QString target = ExportTargetIn(request.folder, request.fileName);
+        data::Transaction transaction(m_procedures.dataModule().adoConKorrimad);
+        start(progress, ExportingTitle, 1);
+        exportSteps(request, target);
+        transaction.commit();
+        advance(progress, 1, 1);
+        return target;
+    });
+}
+
+QString DocumentOperations::OpenDocumentDirectly(const ExportRequest& request, ProgressSink* progress,
+                                                 const std::function<void(const QString& target)>& open)
+{
+    Run run(*this);
+    FinishOnExit finish(progress);
+    return asFailure([&] {
+        const QString target = ExportTargetIn(request.folder, request.fileName);
+        data::Transaction transaction(m_procedures.dataModule().adoConKorrimad);
+        start(progress, ExportingTitle, 1);
+        exportSteps(request, target);
+        advance(progress, 1, 1);
+        finish.now();
+        // The file exists once written; the bounded wait only covers a file
+        // system that shows it late, and never hangs on one that was removed.
+        const QDeadlineTimer deadline(5000);
+        while (!QFileInfo::exists(target) && !deadline.hasExpired()) {
+            ProcessPendingEvents();
+            QThread::msleep(20);
+        }
+        if (open)
+            open(target);
+        transaction.commit();
+        ProcessPendingEvents();
+        return target;
+    });
+}
+
+void DocumentOperations::CheckInDocument(const QString& path, int documentNo)
+{
+    Run run(*this);
+    asFailure([&] { checkIn(path, documentNo); });
+}
+
+void DocumentOperations::checkIn(const QString& path, int documentNo)
+{
+    ProcessPendingEvents();
+    data::Transaction transaction(m_procedures.dataModule().adoConKorrimad);
+    const QString sizeText = FormatFileSize(FileSizeOf(path));
+    const QString logText = QStringLiteral("IN:") + FileNamePart(path);
+    ProcessPendingEvents();
+    m_procedures.UpdateDocumentContainer(documentNo, path, QStringLiteral("IN"), sizeText);
+    ProcessPendingEvents();
+    m_procedures.WriteActivityLog(documentNo, sizeText, logText, QStringLiteral("IN"));
+    ProcessPendingEvents();
+    m_procedures.DeleteImportListEntry();
+    ProcessPendingEvents();
+    transaction.commit();
+}
+
+CheckInSummary DocumentOperations::CheckInEntries(const QList<ImportListItem>& rows, bool deleteOnImport,
+                                                  ProgressSink* progress)
+{
+    Run run(*this);
+    FinishOnExit finish(progress);
+    CheckInSummary summary;
+    const int total = int(rows.size());
+    int done = 0;
+    start(progress, ImportingTitle, total);
+    data::StoredProcedure& importList = m_procedures.dataModule().usp_q_ImportDocList;
+    for (const ImportListItem& row : rows) {
+        try {
+            m_procedures.FindImportListEntry(row.importListNo);
+            if (!QFileInfo::exists(row.path)) {
+                summary.stoppedAtMissingFile = true;
+                if (progress)
+                    progress->stopped(QStringLiteral("File %1 does not exist or has been moved.")
+                                          .arg(FileNamePart(row.path)));
+                break;
+            }
+            const int documentNo = importList.value(QStringLiteral("Document_No")).toInt();
+            bool committed = false;
+            try {
+                asFailure([&] { checkIn(row.path, documentNo); });
+                committed = true;
+                ++summary.checkedIn;
+            } catch (const Failure& failure) {
+                ++summary.failed;
+                if (progress)
+                    progress->rowFailed(failure.message());
+            }
+            // Only a committed check-in lets the original go; after a rollback
+            // the file is the only copy of the user's changes.
+            if (committed && deleteOnImport)
+                QFile::remove(row.path);
+            advance(progress, ++done, total);
+        } catch (const std::exception& error) {
+            ++summary.failed;
+            if (progress)
+                progress->rowFailed(platform::messageOf(error));
+        }
+    }
+    return summary;
+}
+
+QString DocumentOperations::ExportVersion(const VersionRequest& request)
+{
+    Run run(*this);
+    return asFailure([&] {
+        const QString target = ExportTargetIn(request.folder, FileNamePart(request.logDescription));
+        ProcessPendingEvents();
+        data::Transaction transaction(m_procedures.dataModule().adoConKorrimad);
+        ProcessPendingEvents();
+        m_procedures.ExportContentVersion(request.logNo, target);
+        ProcessPendingEvents();
+        m_procedures.OpenImportList();
+        if (!m_procedures.IsDocumentInImportList(request.documentNo))
+            m_procedures.AddImportListEntry(target, request.documentNo);
+        ProcessPendingEvents();
+        m_procedures.WriteActivityLog(request.documentNo, request.sizeText,
+                                      QStringLiteral("Exported from log table:") + FileNamePart(target),
+                                      QStringLiteral("IN"));
+        ProcessPendingEvents();
+        transaction.commit();
+        return target;
+    });
+}
+
+NewDocumentsBatch::NewDocumentsBatch(DocumentOperations& operations) : m_operations(operations)
+{
+    if (m_operations.m_running)
+        throw Failure(DocumentOperations::OperationRunningMessage());
+    m_operations.m_running = true;
+    try {
+        m_transaction = std::make_unique<data::Transaction>(m_operations.m_procedures.dataModule().adoConKorrimad);
+    } catch (...) {
+        m_operations.m_running = false;
+        throw;
+    }
+}
+
+NewDocumentsBatch::~NewDocumentsBatch()
+{
+    m_transaction.reset();
+    release();
+}
+
+void NewDocumentsBatch::release()
+{
+    if (std::exchange(m_holdsRun, false))
+        m_operations.m_running = false;
+}
+
+QList<NewDocument> NewDocumentsBatch::add(const QStringList& paths, ProgressSink* progress)
+{
+    if (m_done || !m_transaction)
+        throw Failure(QStringLiteral("This batch of new documents has ended already."));
+    m_done = true;
+    FinishOnExit finish(progress);
+    DocumentProcedures& procedures = m_operations.m_procedures;
+    const int total = int(paths.size());
+    QList<NewDocument> added;
+    try {
+        asFailure([&] {
+            if (total > 0) {
+                start(progress, ImportingTitle, total);
+                ProcessPendingEvents();
+            }
+            for (int i = 0; i < total; ++i) {
+                const QString& path = paths[i];
+                advance(progress, i + 1, total);
+                const QString description = QStringLiteral("New File:") + FileNamePart(path);
+                ProcessPendingEvents();
+                const NewDocument document = procedures.AddNewDocument(path);
+                ProcessPendingEvents();
+                procedures.WriteActivityLog(document.documentNo, document.sizeText, description,
+                                            QStringLiteral("NEW"));
+                ProcessPendingEvents();
+                added.append(document);
+            }
+            m_transaction->commit();
+        });
+    } catch (...) {
+        m_transaction.reset();
+        release();
+        throw;
+    }
+    m_transaction.reset();
+    release();
+    return added;
+}
+
+} // namespace documents

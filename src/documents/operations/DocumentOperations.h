@@ -1,0 +1,162 @@
+#pragma once
+
+#include "documents/operations/DocumentProcedures.h"
+#include "documents/operations/ProgressSink.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace data {
+class StoredProcedure;
+class Transaction;
+} // namespace data
+
+namespace documents {
+
+// What an export needs of the selected document, as the document list last
+// read it.
+struct ExportRequest {
+    int documentNo = 0;
+    QString fileName;       // Document_Filename
+    QString sizeText;       // Document_File_Size
+    QByteArray rowVersion;  // Timestamp_1
+    QString folder;         // the chosen folder, or ExportPath for direct open
+
+    // The current row of usp_q_Document_Administration.
+    static ExportRequest fromDocumentRow(const data::StoredProcedure& documents, const QString& folder);
+};
+
+// One checked row of the import list: its caption and its path.
+struct ImportListItem {
+    QString importListNo;
+    QString path;
+};
+
+struct CheckInSummary {
+    int checkedIn = 0;          // committed check-ins
+    int failed = 0;             // rows reported through ProgressSink::rowFailed
+    bool stoppedAtMissingFile = false;
+};
+
+// The content version to export, as the content history query holds it.
+struct VersionRequest {
+    int logNo = 0;
+    int documentNo = 0;
+    QString logDescription;
+    QString sizeText;
+    QString folder;
+
+    // The current row of usp_q_Document_Container_History.
+    static VersionRequest fromVersionRow(const data::StoredProcedure& history, const QString& folder);
+};
+
+class NewDocumentsBatch;
+
+// The document operations as whole units of work: each runs its procedure
+// calls in their order inside its transactions and leaves the database as
+// it was when it fails. One object per data module, kept by the document
+// window for the program's life.
+//
+// Only one operation runs at a time: the steps let window events through,
+// and an operation started from such an event would run inside the other's
+// connection-wide transaction. isRunning() tells a window to refuse a
+// click; starting one anyway throws platform::Failure
+// (OperationRunningMessage()) without touching anything.
+//
+// Failures reach the caller as platform::Failure with the message to show,
+// after the operation has rolled back what it began.
+class DocumentOperations {
+public:
+    DocumentOperations(data::TDataModule1& dataModule, Session session);
+    ~DocumentOperations();
+
+    DocumentProcedures& procedures() { return m_procedures; }
+    void setSession(Session session) { m_procedures.setSession(std::move(session)); }
+    bool isRunning() const { return m_running; }
+    static QString OperationRunningMessage();
+
+    // New: begins the batch's transaction, before the file dialog opens. See
+    // NewDocumentsBatch.
+    NewDocumentsBatch beginNewDocuments();
+
+    // Export button: checks the document out into request.folder in one
+    // transaction (status "OUT" with the row version, "OUT:" log entry, the
+    // file, the import-list entry) and returns the file's path. A stored
+    // name that would leave the folder is refused before anything happens;
+    // a file already written stays when a later step fails.
+    QString ExportDocument(const ExportRequest& request, ProgressSink* progress = nullptr);
+
+    // Double-click with "open on double-click": the export to the export
+    // folder, then `open` with the written file (the desktop's shell open),
+    // then the commit; open runs inside the transaction, as the export is
+    // not final until the file is handed over.
+    QString OpenDocumentDirectly(const ExportRequest& request, ProgressSink* progress,
+                                 const std::function<void(const QString& target)>& open);
+
+    // Import: checks in the rows in list order, one transaction per file.
+    // The import list query (OpenImportList) must be open, as the import
+    // list window filled it. A row that fails is reported through
+    // ProgressSink::rowFailed and the batch goes on; a file that no longer
+    // exists stops the batch, reported through ProgressSink::stopped. With
+    // deleteOnImport, a file is deleted only after its check-in committed.
+    CheckInSummary CheckInEntries(const QList<ImportListItem>& rows, bool deleteOnImport,
+                                  ProgressSink* progress = nullptr);
+
+    // One check-in, in its own transaction: the file at path becomes the
+    // document's content with status "IN", an "IN:" log entry, and the
+    // current import-list entry is deleted. On failure everything is rolled
+    // back and the failure is thrown. Part of CheckInEntries; exposed for
+    // callers that position the import list themselves.
+    void CheckInDocument(const QString& path, int documentNo);
+
+    // History: writes the content version into request.folder under the
+    // file name of its log text, puts it on the user's import list unless
+    // the user has an entry for the document already, and logs "Exported
+    // from log table:" with status "IN", in one transaction. Returns the
+    // file's path.
+    QString ExportVersion(const VersionRequest& request);
+
+private:
+    friend class NewDocumentsBatch;
+    class Run;
+
+    void exportSteps(const ExportRequest& request, const QString& target);
+    void checkIn(const QString& path, int documentNo);
+
+    DocumentProcedures m_procedures;
+    bool m_running = false;
+};
+
+// The New button's batch, between beginNewDocuments() and add(). While it
+// exists, the operations count as running. Destroyed without add() having
+// run (the window left early), it rolls its transaction back.
+class NewDocumentsBatch {
+public:
+    ~NewDocumentsBatch();
+    NewDocumentsBatch(const NewDocumentsBatch&) = delete;
+    NewDocumentsBatch& operator=(const NewDocumentsBatch&) = delete;
+
+    // Adds the files in order as "NEW" documents with their "New File:" log
+    // entries and commits; an empty list (the dialog was cancelled) commits
+    // the empty transaction. At the first failure nothing of the batch
+    // remains and the failure is thrown. Progress is shown only for a
+    // non-empty list. Call once.
+    QList<NewDocument> add(const QStringList& paths, ProgressSink* progress = nullptr);
+
+private:
+    friend class DocumentOperations;
+    explicit NewDocumentsBatch(DocumentOperations& operations);
+    void release();
+
+    DocumentOperations& m_operations;
+    std::unique_ptr<data::Transaction> m_transaction;
+    bool m_done = false;
+    bool m_holdsRun = true; // until add() ends, the operations count as running
+};
+
+} // namespace documents

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "documents/operations/Session.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace data {
+class TDataModule1;
+}
+
+namespace documents {
+
+// A document as usp_i_Document stored it.
+struct NewDocument {
+    int documentNo = 0;
+    QString sizeText;
+};
+
+// The single database steps of the document operations, each one procedure
+// call (or one call and one file step) on the data module's objects, under
+// the names the document windows know them by. None of them begins, commits
+// or rolls back a transaction: the whole operations (DocumentOperations) and
+// the windows do. Every one throws platform::Failure with the server's or
+// the file step's message.
+//
+// Document content passes through in memory only for the step that moves it;
+// the procedure parameter and the query that held it are cleared afterwards.
+class DocumentProcedures {
+public:
+    DocumentProcedures(data::TDataModule1& dataModule, Session session);
+
+    data::TDataModule1& dataModule() const { return m_dm; }
+    const Session& session() const { return m_session; }
+    void setSession(Session session) { m_session = std::move(session); }
+
+    // Adding (usp_i_Document): the file at path as a new "NEW" document of
+    // the current category, named by the path's file name part.
+    NewDocument AddNewDocument(const QString& path);
+
+    // One activity-log entry (usp_i_LogTable) for the logged-in user and the
+    // current category as it is at this call.
+    void WriteActivityLog(int documentNo, const QString& sizeText, const QString& description,
+                          const QString& status);
+    // WriteActivityLog with the status "OUT".
+    void WriteCheckOutLog(int documentNo, const QString& sizeText, const QString& description);
+
+    // Check-out (usp_u_Document): status "OUT" for the logged-in user, content
+    // and size unchanged. The server refuses it when rowVersion is no longer
+    // the document's ("The row was changed by another user. ...").
+    void MarkDocumentOut(int documentNo, const QByteArray& rowVersion);
+    // Opens usp_q_Document_Container for the document.
+    void OpenDocumentContainer(int documentNo);
+    // Writes the check-out log entry, then the content that
+    // OpenDocumentContainer opened, expanded, to target (created or
+    // replaced).
+    void ExportDocumentContainer(int documentNo, const QString& target, const QString& sizeText,
+                                 const QString& description);
+    // usp_i_ImportDocList: path on the logged-in user's import list, with the
+    // current category.
+    void AddImportListEntry(const QString& path, int documentNo);
+
+    // Check-in (usp_u_Document): the file at path as the document's new
+    // content, with status and size text, and no row version.
+    void UpdateDocumentContainer(int documentNo, const QString& path, const QString& status,
+                                 const QString& sizeText);
+
+    // The logged-in user's import list (usp_q_ImportDocList), left open: its
+    // current row is the entry that DeleteImportListEntry removes.
+    void OpenImportList();
+    // Makes the entry with this ImportList_No (a list row's caption) current;
+    // fails with "Document not found in import list." when there is none.
+    void FindImportListEntry(const QString& importListNo);
+    // Makes the first entry of the document current; false when it has none.
+    bool IsDocumentInImportList(int documentNo);
+    // usp_d_ImportDocList for the current entry of the open import list.
+    void DeleteImportListEntry();
+
+    // Writes the content version kept with a log entry, expanded, to target.
+    void ExportContentVersion(int logNo, const QString& target);
+
+private:
+    data::TDataModule1& m_dm;
+    Session m_session;
+};
+
+// Lets pending window events run between the steps of long operations, so
+// that windows repaint and the progress window's timer fires.
+void ProcessPendingEvents();
+
+} // namespace documents
