@@ -1,0 +1,202 @@
+#include "OperationsFixture.h"
+
+#include "documents/codec/DocumentContainer.h"
+#include "platform/Failure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryFile>
+
+using data::TDataModule1;
+using documents::DocumentOperations;
+using documents::Session;
+
+OperationsFixture::OperationsFixture(data::Provider provider)
+    : vault(provider),
+      operations(dm, Session{}),
+      inspect(vault)
+{
+    dm.adoConKorrimad.setConnectionString(vault.connectionString());
+    dm.adoConKorrimad.open();
+    ada = addUser(dm, QStringLiteral("Ada Admin"), QStringLiteral("ada"));
+    bo = addUser(dm, QStringLiteral("Bo Clerk"), QStringLiteral("bo"));
+    letters = addCategory(dm, QStringLiteral("Letters"), ada);
+    plans = addCategory(dm, QStringLiteral("Plans"), ada);
+    currentCategory = letters;
+    operations.setSession(Session{ada, [this] { return currentCategory; }});
+}
+
+OperationsFixture::~OperationsFixture() = default;
+
+int OperationsFixture::addUser(TDataModule1& dm, const QString& callName, const QString& login)
+{
+    data::StoredProcedure& proc = dm.usp_i_UserTable;
+    proc.close();
+    proc.setParam(1, callName);
+    proc.setParam(2, login);
+    proc.setParam(3, QStringLiteral("pw"));
+    proc.setParam(4, 1);
+    proc.setParam(5, QStringLiteral("Office"));
+    proc.setParam(6, 1);
+    proc.execProc();
+    return proc.param(7).toInt();
+}
+
+int OperationsFixture::addCategory(TDataModule1& dm, const QString& description, int userId)
+{
+    data::StoredProcedure& proc = dm.usp_i_Category;
+    proc.close();
+    proc.setParam(1, description);
+    proc.setParam(2, 5);
+    proc.setParam(3, userId);
+    proc.execProc();
+    return proc.param(4).toInt();
+}
+
+QString OperationsFixture::writeFile(const QString& relativePath, const QByteArray& bytes) const
+{
+    const QString path = work.filePath(relativePath);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw platform::Failure(QStringLiteral("test fixture cannot write %1").arg(path));
+    return path;
+}
+
+QList<int> OperationsFixture::addDocuments(const QStringList& paths)
+{
+    auto batch = operations.beginNewDocuments();
+    QList<int> numbers;
+    for (const documents::NewDocument& document : batch.add(paths))
+        numbers << document.documentNo;
+    return numbers;
+}
+
+documents::ExportRequest OperationsFixture::documentRow(int documentNo, const QString& folder)
+{
+    const int category = inspect.document(documentNo).value(4).toInt();
+    data::StoredProcedure& list = dm.usp_q_Document_Administration;
+    list.close();
+    list.setParam(1, category);
+    list.open();
+    if (!list.locate(QStringLiteral("Document_No"), documentNo))
+        throw platform::Failure(QStringLiteral("test fixture: no row for document %1").arg(documentNo));
+    return documents::ExportRequest::fromDocumentRow(list, folder);
+}
+
+QByteArray OperationsFixture::expand(const QByteArray& container) const
+{
+    const QString path = work.filePath(QStringLiteral("expanded.tmp"));
+    documents::ExpandContainerToFile(path, container);
+    QByteArray bytes = readAll(path);
+    QFile::remove(path);
+    return bytes;
+}
+
+QByteArray OperationsFixture::storedContent(int documentNo)
+{
+    data::StoredProcedure& query = dm.usp_q_Document_Container;
+    query.close();
+    query.setParam(1, documentNo);
+    query.open();
+    const QByteArray container = query.value(QStringLiteral("Document_Container")).toByteArray();
+    query.close();
+    return expand(container);
+}
+
+QByteArray OperationsFixture::versionContent(int logNo)
+{
+    data::StoredProcedure& query = dm.usp_q_Log_Document_Container;
+    query.close();
+    query.setParam(1, logNo);
+    query.open();
+    const QByteArray container = query.value(QStringLiteral("Document_Container")).toByteArray();
+    query.close();
+    return expand(container);
+}
+
+std::unique_ptr<TDataModule1> OperationsFixture::secondClient() const
+{
+    auto second = std::make_unique<TDataModule1>();
+    second->adoConKorrimad.setConnectionString(vault.connectionString());
+    second->adoConKorrimad.open();
+    return second;
+}
+
+void RecordingSink::started(const QString& title, int total)
+{
+    events << QStringLiteral("started %1 %2").arg(title).arg(total);
+}
+
+void RecordingSink::advanced(int done, int total)
+{
+    events << QStringLiteral("%1 of %2").arg(done).arg(total);
+    if (onAdvanced)
+        onAdvanced();
+}
+
+void RecordingSink::finished()
+{
+    events << QStringLiteral("finished");
+}
+
+void RecordingSink::rowFailed(const QString& message)
+{
+    events << QStringLiteral("failed: ") + message;
+}
+
+void RecordingSink::stopped(const QString& message)
+{
+    events << QStringLiteral("stopped: ") + message;
+}
+
+LockHolder::LockHolder(const QString& path)
+{
+    m_process.start(QStringLiteral("python3"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("import fcntl, sys\n"
+                                    "f = open(sys.argv[1], 'a+')\n"
+                                    "fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
+                                    "print('locked', flush=True)\n"
+                                    "sys.stdin.read()\n"),
+                     path});
+    m_holding = m_process.waitForStarted(10000) && m_process.waitForReadyRead(10000)
+        && m_process.readAllStandardOutput().startsWith("locked");
+}
+
+LockHolder::~LockHolder()
+{
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(10000))
+        m_process.kill();
+}
+
+QString failureOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const platform::Failure& failure) {
+        return failure.message();
+    }
+    return QStringLiteral("(no failure)");
+}
+
+QByteArray sampleBytes(int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    // Half text-like, half noise: compresses somewhat, like real documents.
+    for (int i = 0; i < size; ++i)
+        bytes[i] = (i / 64) % 2 ? char(random.generate()) : char('a' + (i * 7 + int(seed)) % 26);
+    return bytes;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("(missing)");
+    return file.readAll();
+}
