@@ -1,0 +1,96 @@
+#include "shell/Program.h"
+
+#include "admin/TfrmAdminCategory.h"
+#include "admin/TfrmAdminUser.h"
+#include "admin/TfrmAdministration.h"
+#include "admin/TfrmAECategory.h"
+#include "admin/TfrmAEUser.h"
+#include "data/DataModule.h"
+#include "documents/windows/TfrmDocContainerHis.h"
+#include "documents/windows/TfrmDocumentAdmin.h"
+#include "documents/windows/TfrmDocumentSearchList.h"
+#include "documents/windows/TfrmFindInput.h"
+#include "documents/windows/TfrmImportDocList.h"
+#include "platform/Dialogs.h"
+#include "reports/TfrmHistory.h"
+#include "shell/TfrmLogin.h"
+#include "shell/TfrmMain.h"
+#include "shell/TfrmSettings.h"
+#include "shell/TfrmSettings2.h"
+#include "shell/TfrmSplashscreen.h"
+#include "shell/common/TfrmWaiting.h"
+#include "widgets/Appearance.h"
+#include "widgets/Application.h"
+#include "widgets/QtDialogs.h"
+
+#include <QTimer>
+
+namespace shell {
+
+ProgramWindows::ProgramWindows()
+    : m_dataModule(std::make_unique<data::TDataModule1>()), m_main(std::make_unique<TfrmMain>())
+{
+    TfrmMain* main = m_main.get();
+    m_windows = {main,
+                 new TfrmLogin(main),
+                 new TfrmSettings(main),
+                 new admin::TfrmAdministration(main),
+                 new admin::TfrmAdminUser(main),
+                 new admin::TfrmAdminCategory(main),
+                 new admin::TfrmAEUser(main),
+                 new admin::TfrmAECategory(main),
+                 new documents::TfrmDocumentAdmin(main),
+                 new reports::TfrmHistory(main),
+                 new documents::TfrmDocContainerHis(main),
+                 new documents::TfrmImportDocList(main),
+                 new TfrmSettings2(main),
+                 new TfrmWaiting(main),
+                 new documents::TfrmFindInput(main),
+                 new documents::TfrmDocumentSearchList(main)};
+    frmWaiting->OperationFinished = [] {
+        return documents::frmDocumentAdmin && documents::frmDocumentAdmin->OperationFinished;
+    };
+}
+
+ProgramWindows::~ProgramWindows()
+{
+    // The windows go with the main window, before the data module they use.
+    m_main.reset();
+    m_dataModule.reset();
+}
+
+QList<QWidget*> ProgramWindows::windows() const
+{
+    QList<QWidget*> windows;
+    for (const QPointer<QWidget>& window : m_windows)
+        windows.append(window.data());
+    return windows;
+}
+
+void waitForSplash(const TfrmSplashscreen& splash)
+{
+    while (splash.Timer1->isActive())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+int runTessivar(int argc, char** argv)
+{
+    widgets::Application application(argc, argv);
+    widgets::applyApplicationFont();
+    platform::installDialogs(std::make_unique<widgets::QtDialogs>());
+
+    auto splash = std::make_unique<TfrmSplashscreen>();
+    splash->show();
+    splash->repaint();
+    waitForSplash(*splash);
+
+    QApplication::setApplicationName(QStringLiteral("Tessivar"));
+    ProgramWindows windows;
+    splash->hide();
+    splash.reset();
+
+    windows.mainWindow().show();
+    return QApplication::exec();
+}
+
+} // namespace shell

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace data {
+class TDataModule1;
+}
+
+namespace shell {
+
+class TfrmMain;
+class TfrmSplashscreen;
+
+// The data module and every window of the program, each created once, in
+// the order that lets each bind to what it needs: the data module, then the
+// main window, then the others as its children (so each opens centred over
+// it). They all live until this object goes.
+class ProgramWindows {
+public:
+    ProgramWindows();
+    ~ProgramWindows();
+    ProgramWindows(const ProgramWindows&) = delete;
+    ProgramWindows& operator=(const ProgramWindows&) = delete;
+
+    data::TDataModule1& dataModule() const { return *m_dataModule; }
+    TfrmMain& mainWindow() const { return *m_main; }
+    // The windows in the order they were created, the main window first.
+    QList<QWidget*> windows() const;
+
+private:
+    std::unique_ptr<data::TDataModule1> m_dataModule;
+    std::unique_ptr<TfrmMain> m_main;
+    QList<QPointer<QWidget>> m_windows;
+};
+
+// Processes events until the splash screen's timer has fired; closing the
+// splash screen does not end the wait sooner.
+void waitForSplash(const TfrmSplashscreen& splash);
+
+// The program: splash screen, the data module and windows, and the main
+// window's event loop. Returns the exit code.
+int runTessivar(int argc, char** argv);
+
+} // namespace shell

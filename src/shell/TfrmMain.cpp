@@ -1,0 +1,352 @@
+#include "shell/TfrmMain.h"
+
+#include "admin/TfrmAdministration.h"
+#include "data/DataModule.h"
+#include "documents/windows/TfrmDocumentAdmin.h"
+#include "platform/Dialogs.h"
+#include "platform/Failure.h"
+#include "platform/IniFile.h"
+#include "platform/SpecialFolders.h"
+#include "shell/TfrmLogin.h"
+#include "shell/TfrmSettings.h"
+#include "shell/TfrmSettings2.h"
+#include "shell/common/ConfigFiles.h"
+#include "widgets/Application.h"
+#include "widgets/Appearance.h"
+#include "widgets/ContentPanel.h"
+#include "widgets/FolderBrowseDialog.h"
+#include "widgets/GradientPanel.h"
+#include "widgets/LinkLabel.h"
+#include "widgets/PictureButton.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QTreeWidget>
+
+namespace shell {
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+using platform::Failure;
+using platform::MessageIcon;
+
+template <typename Window>
+Window& existing(Window* window, const char* name)
+{
+    if (!window)
+        throw Failure(QStringLiteral("The window %1 has not been created.").arg(QLatin1String(name)));
+    return *window;
+}
+
+data::TDataModule1& dataModule()
+{
+    if (!data::DataModule1)
+        throw Failure(QStringLiteral("The data module has not been created."));
+    return *data::DataModule1;
+}
+
+documents::TfrmDocumentAdmin& documentWindow()
+{
+    return existing(documents::frmDocumentAdmin, "frmDocumentAdmin");
+}
+
+} // namespace
+
+QString webSiteAddress()
+{
+    return QStringLiteral("https://tessivar.example/");
+}
+
+QString webSiteText()
+{
+    return QStringLiteral("www.tessivar.example");
+}
+
+TfrmMain::TfrmMain(QWidget* parent)
+    : QWidget(parent),
+      frame(this, QStringLiteral("Central Intelligence Control  ")),
+      RbPanel1(frame.titleBand),
+      RbPanel5(frame.body),
+      btnDocumentAccess(new widgets::PictureButton(QStringLiteral("Document Control"), QStyle::SP_DirOpenIcon,
+                                                   QSize(220, 64), RbPanel5)),
+      btnSettings2(new QPushButton(QStringLiteral(".i."), RbPanel5)),
+      RbPanel3(frame.buttonBar),
+      btnAdmin(new widgets::PictureButton(QStringLiteral("Admin"), QStyle::SP_ComputerIcon, RbPanel3)),
+      btnSettings(new widgets::PictureButton(QStringLiteral("Settings"), QStyle::SP_FileDialogDetailedView, RbPanel3)),
+      Label1(new widgets::LinkLabel(webSiteText(), RbPanel3)),
+      btnExit(new widgets::PictureButton(QStringLiteral("Exit"), QStyle::SP_DialogCloseButton, RbPanel3)),
+      ShowModal([](QDialog& window) { window.exec(); }),
+      EndProgram([] { QCoreApplication::quit(); })
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Tessivar"));
+    widgets::fixClientSize(this, QSize(496, 301));
+
+    btnDocumentAccess->setObjectName(QStringLiteral("btnDocumentAccess"));
+    btnDocumentAccess->move((496 - btnDocumentAccess->width()) / 2, 151 / 2 - btnDocumentAccess->height() / 2 - 6);
+
+    btnSettings2->setObjectName(QStringLiteral("btnSettings2"));
+    btnSettings2->setFlat(true);
+    btnSettings2->setAutoDefault(false);
+    btnSettings2->setToolTip(QStringLiteral("Settings"));
+    btnSettings2->setAccessibleName(QStringLiteral(".i."));
+    btnSettings2->setAccessibleDescription(QStringLiteral("Settings"));
+    btnSettings2->setGeometry(10, 151 - 10 - 26, 34, 26);
+
+    btnAdmin->setObjectName(QStringLiteral("btnAdmin"));
+    btnSettings->setObjectName(QStringLiteral("btnSettings"));
+    btnExit->setObjectName(QStringLiteral("btnExit"));
+    Label1->setObjectName(QStringLiteral("Label1"));
+    QPalette white = Label1->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    Label1->setPalette(white);
+    Label1->setAccessibleDescription(webSiteAddress());
+
+    // Settings and Admin are never shown together (UpdateButtons), so they
+    // share the left end of the bar.
+    frame.addLeft(btnAdmin);
+    frame.addLeft(btnSettings);
+    frame.addCentre(Label1);
+    frame.addRight(btnExit);
+
+    using widgets::guarded;
+    connect(btnDocumentAccess, &QPushButton::clicked, this, guarded([this] { btnDocumentAccessClick(); }));
+    connect(btnSettings2, &QPushButton::clicked, this, guarded([this] { btnSettings2Click(); }));
+    connect(btnAdmin, &QPushButton::clicked, this, guarded([this] { btnAdminClick(); }));
+    connect(btnSettings, &QPushButton::clicked, this, guarded([this] { btnSettingsClick(); }));
+    connect(btnExit, &QPushButton::clicked, this, guarded([this] { btnExitClick(); }));
+    connect(Label1, &widgets::LinkLabel::clicked, this, guarded([this] { Label1Click(); }));
+    connect(Label1, &widgets::LinkLabel::entered, this, [this] { Label1MouseEnter(); });
+    connect(Label1, &widgets::LinkLabel::left, this, [this] { Label1MouseLeave(); });
+
+    // Until the first connection attempt the window is not connected.
+    UpdateButtons(false);
+    FormCreate();
+
+    if (!frmMain) {
+        frmMain = this;
+        setMainState(this);
+    }
+}
+
+TfrmMain::~TfrmMain()
+{
+    if (frmMain == this) {
+        frmMain = nullptr;
+        setMainState(nullptr);
+    }
+}
+
+void TfrmMain::FormCreate()
+{
+    ReconnectPending = true;
+}
+
+void TfrmMain::FormActivate()
+{
+    if (!ReconnectPending)
+        return;
+    // Cleared before anything else: the window is activated again while the
+    // login and the error box are open, and those activations must do nothing.
+    ReconnectPending = false;
+    try {
+        const QString connectionString = platform::IniFile(config::connectionFilePath())
+                                             .readString(config::dbSection, config::connectionStringKey);
+        data::Connection& connection = dataModule().adoConKorrimad;
+        connection.close();
+        connection.setConnectionString(connectionString);
+        if (connectionString.isEmpty()) {
+            UpdateButtons(false);
+            return;
+        }
+        SetDatabaseActive(true);
+
+        ShowModal(existing(frmLogin, "frmLogin"));
+        if (!LoginSucceeded) {
+            close();
+            return;
+        }
+        UpdateButtons(true);
+        ApplyCategoryFilter();
+        QCoreApplication::processEvents();
+        LoadOptions();
+    } catch (const std::exception& error) {
+        // The blank line between the two texts is "\n\n": two carriage
+        // returns on Windows.
+        platform::dialogs().message(QStringLiteral("The MSDE Server is not Online.\n\n") + platform::messageOf(error),
+                                    MessageIcon::Error);
+        UpdateButtons(false);
+    }
+}
+
+void TfrmMain::FormClose()
+{
+    try {
+        // Until the options have been loaded the category panel has its
+        // design width, not the user's: writing it would lose the stored one.
+        if (m_optionsLoaded)
+            SaveCategoryWidth();
+    } catch (const std::exception& error) {
+        platform::dialogs().message(platform::messageOf(error), MessageIcon::Error);
+    }
+    EndProgram();
+}
+
+void TfrmMain::SetDatabaseActive(bool active)
+{
+    data::TDataModule1& dm = dataModule();
+    dm.adoConKorrimad.setConnected(active);
+    dm.adotUser.setActive(active);
+    dm.adotCategory.setActive(active);
+}
+
+void TfrmMain::UpdateButtons(bool connected)
+{
+    btnSettings->setVisible(!connected);
+    btnDocumentAccess->setVisible(connected);
+    btnSettings2->setVisible(connected);
+    btnAdmin->setVisible(connected && UserSecurityLevel == 1);
+    btnExit->setVisible(true);
+    Label1->setVisible(true);
+}
+
+void TfrmMain::ApplyCategoryFilter()
+{
+    dataModule().applyCategoryFilter(UserSecurityLevel);
+}
+
+void TfrmMain::LoadOptions()
+{
+    const platform::IniFile options(config::optionsFilePath());
+    ExportPath = options.readString(config::exportPathSection, config::pathKey, config::defaultExportPath());
+    // Kept in 8 bits; a value that does not fit is damage, not a choice.
+    const int pathIndex = options.readInteger(config::exportPathSection, config::pathIndexKey, config::defaultPathIndex);
+    ExportPathIndex = quint8(pathIndex >= 0 && pathIndex <= 255 ? pathIndex : config::defaultPathIndex);
+    DeleteOnImport = options.readBool(config::exportPathSection, config::deleteOnImportKey, false);
+    OpenOnDoubleClick = options.readBool(config::exportPathSection, config::doubleClickKey, false);
+    ExportReportAfterPreview = options.readBool(config::exportAfterPreviewSection, config::exportReportKey, false);
+
+    int categoryWidth = options.readInteger(config::generalSection, config::categoryWidthKey,
+                                            config::defaultCategoryWidth);
+    if (categoryWidth < 0 || categoryWidth > config::maximumCategoryWidth)
+        categoryWidth = config::defaultCategoryWidth;
+
+    documents::TfrmDocumentAdmin& documents = documentWindow();
+    documents.RbPanel2->setFixedWidth(categoryWidth);
+    documents.ListView1->setToolTip(OpenOnDoubleClick ? QStringLiteral("Export and open on double-click")
+                                                      : QStringLiteral("Double-Click to view document log"));
+    m_optionsLoaded = true;
+    ResolveExportFolder();
+}
+
+void TfrmMain::SaveCategoryWidth()
+{
+    platform::IniFile options(config::optionsFilePath());
+    options.writeInteger(config::generalSection, config::categoryWidthKey, documentWindow().RbPanel2->width());
+}
+
+void TfrmMain::ResolveExportFolder()
+{
+    using platform::SpecialFolder;
+    std::optional<QString> folder;
+    switch (ExportPathIndex) {
+    case 1:
+        folder = platform::specialFolderPath(int(SpecialFolder::System));
+        break;
+    case 2:
+        folder = platform::specialFolderPath(int(SpecialFolder::Documents));
+        break;
+    case 3:
+        folder = platform::specialFolderPath(int(SpecialFolder::Windows));
+        break;
+    case 4:
+        folder = ExportPath;
+        break;
+    default:
+        return;
+    }
+    if (folder)
+        documentWindow().psvDialog1->setStartFolder(*folder);
+}
+
+void TfrmMain::btnDocumentAccessClick()
+{
+    ShowModal(documentWindow());
+}
+
+void TfrmMain::btnSettings2Click()
+{
+    ShowModal(existing(frmSettings2, "frmSettings2"));
+}
+
+void TfrmMain::btnAdminClick()
+{
+    if (UserSecurityLevel != 1) {
+        platform::dialogs().message(QStringLiteral("Only Security Level 1 can access Administration."),
+                                    MessageIcon::Information);
+        return;
+    }
+    ShowModal(existing(admin::frmAdministration, "frmAdministration"));
+}
+
+void TfrmMain::btnSettingsClick()
+{
+    ShowModal(existing(frmSettings, "frmSettings"));
+}
+
+void TfrmMain::btnExitClick()
+{
+    close();
+}
+
+void TfrmMain::Label1Click()
+{
+    platform::dialogs().shellOpen(webSiteAddress());
+}
+
+void TfrmMain::Label1MouseEnter()
+{
+    Label1->setUnderlined(true);
+}
+
+void TfrmMain::Label1MouseLeave()
+{
+    Label1->setUnderlined(false);
+}
+
+void TfrmMain::activateLater()
+{
+    // Queued, so that the login opens from the event loop and not from
+    // inside the show or activation event.
+    QMetaObject::invokeMethod(this, widgets::guarded([this] { FormActivate(); }), Qt::QueuedConnection);
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    if (!m_centred) {
+        widgets::centreOnScreen(this);
+        m_centred = true;
+    }
+    QWidget::showEvent(event);
+    // Window systems without a window manager never activate a window, so
+    // showing it counts as its first activation.
+    activateLater();
+}
+
+void TfrmMain::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        activateLater();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    widgets::runGuarded([this] { FormClose(); });
+}
+
+} // namespace shell

@@ -1,0 +1,25 @@
+#include "shell/common/ConfigFiles.h"
+
+#include "platform/ProgramFolder.h"
+
+#include <QDir>
+
+namespace shell::config {
+
+QString connectionFilePath()
+{
+    return platform::programFile(QStringLiteral("Ini/DB.ini"));
+}
+
+QString optionsFilePath()
+{
+    return platform::programFile(QStringLiteral("Ini/TessivarOptions.ini"));
+}
+
+QString defaultExportPath()
+{
+    // The root of the file system, where Windows clients had "C:\".
+    return QDir::toNativeSeparators(QDir::rootPath());
+}
+
+} // namespace shell::config
