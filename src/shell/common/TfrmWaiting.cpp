@@ -37,7 +37,6 @@ TfrmWaiting::TfrmWaiting(QWidget* parent)
     RxGIFAnimator1->setObjectName(QStringLiteral("RxGIFAnimator1"));
     RxGIFAnimator1->setAccessibleName(QStringLiteral("Working"));
     RxGIFAnimator1->setGeometry(100, 40, 32, 32);
-    RxGIFAnimator1->start();
 
     xipZip->setObjectName(QStringLiteral("xipZip"));
     xipZip->setRange(0, 5);
@@ -71,6 +70,8 @@ TfrmWaiting::~TfrmWaiting()
 void TfrmWaiting::FormActivate()
 {
     Label2->setText(QStringLiteral("%1 of %2").arg(xipZip->value()).arg(xipZip->maximum()));
+    // It animates only while shown, so the hidden window costs nothing.
+    RxGIFAnimator1->start();
     QCoreApplication::processEvents();
     Timer1->start();
 }
@@ -84,6 +85,7 @@ void TfrmWaiting::Timer1Timer()
 void TfrmWaiting::FormClose()
 {
     Timer1->stop();
+    RxGIFAnimator1->stop();
 }
 
 } // namespace shell

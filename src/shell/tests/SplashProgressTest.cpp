@@ -57,9 +57,11 @@ private Q_SLOTS:
         frmWaiting->show();
         QCOMPARE(frmWaiting->Label2->text(), QStringLiteral("2 of 5"));
         QVERIFY(frmWaiting->Timer1->isActive());
+        QVERIFY(frmWaiting->RxGIFAnimator1->isAnimating());
         QVERIFY(frmWaiting->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         frmWaiting->close();
         QVERIFY(!frmWaiting->Timer1->isActive());
+        QVERIFY(!frmWaiting->RxGIFAnimator1->isAnimating());
     }
 
     void progressClosesOnceTheOperationHasFinished()
