@@ -1,0 +1,662 @@
+#include "documents/codec/DocumentContainer.h"
+
+#include "documents/codec/DeflateStream.h"
+#include "documents/codec/FileHandle.h"
+#include "platform/Failure.h"
+
+#include <QtEndian>
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace documents {
+namespace {
+
+using codec::FileHandle;
+using codec::WriterSettings;
+
+// zlib header for deflate with a 32 KiB window at the highest level, as our
+// containers have always carried it.
+constexpr std::uint8_t ZlibHeader[] = {0x78, 0xDA};
+// A final fixed-Huffman block holding only its end code: the raw deflate
+// stream of nothing.
+constexpr std::uint8_t EmptyDeflate[] = {0x03, 0x00};
+
+// A file whose reported size is not its length (as in /proc) is read in
+// pieces of at least this size.
+constexpr std::size_t SmallestPieceForUnknownSize = std::size_t(64) << 10;
+constexpr std::size_t SmallestPiece = 4096;
+constexpr std::size_t LargestPiece = std::size_t(1) << 30;
+
+// Output of the expander per write: large enough that zlib's fast decoding
+// loop and the write calls run long stretches, small enough to stay in cache.
+constexpr std::size_t ExpandBufferSize = std::size_t(256) << 10;
+
+platform::Failure cannotOpen(const QString& path)
+{
+    return platform::Failure(QStringLiteral("Cannot open file %1").arg(path));
+}
+
+platform::Failure cannotCreate(const QString& path)
+{
+    return platform::Failure(QStringLiteral("Cannot create file %1").arg(path));
+}
+
+platform::Failure streamWriteError()
+{
+    return platform::Failure(QStringLiteral("Stream write error"));
+}
+
+platform::Failure decodeFailure()
+{
+    return platform::Failure(QStringLiteral("error"));
+}
+
+// Failures leave the codec as platform::Failure, whatever raised them.
+[[noreturn]] void rethrowAsFailure()
+{
+    try {
+        throw;
+    } catch (const platform::Failure&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw platform::Failure(QStringLiteral("Out of memory"));
+    } catch (const std::exception& error) {
+        throw platform::Failure(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+// Raised inside the writer for a read that failed; the caller knows the path.
+struct ReadFailed {};
+
+// Memory that is only ever written before it is read: left uninitialised so
+// that pages the compressor never reaches are never touched.
+using ByteBuffer = std::unique_ptr<std::uint8_t[]>;
+
+ByteBuffer allocateBytes(std::size_t size)
+{
+    return ByteBuffer(new std::uint8_t[size]);
+}
+
+struct FreeCompressor {
+    void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+
+struct CompressedPiece {
+    ByteBuffer bytes;
+    std::size_t size = 0;
+    std::uint32_t adler = 1;
+    std::size_t inputSize = 0;
+    bool last = false; // ends the stream: no more input after it
+};
+
+// Reads up to size bytes at offset; fewer only at the end of the file.
+std::size_t readAt(int descriptor, std::uint8_t* buffer, std::size_t size, quint64 offset)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(descriptor, buffer + done, size - done, off_t(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ReadFailed{};
+        }
+        if (got == 0)
+            break;
+        done += std::size_t(got);
+    }
+    return done;
+}
+
+// Compresses one piece with zlib as raw deflate: finished when it ends the
+// stream, otherwise closed by a sync flush, which leaves it byte-aligned and
+// open for the next piece.
+CompressedPiece compressWithZlib(const std::uint8_t* input, std::size_t size, bool last, int level)
+{
+    z_stream stream = {};
+    if (deflateInit2(&stream, std::clamp(level, 1, 9), Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::bad_alloc();
+    const std::unique_ptr<z_stream, int (*)(z_stream*)> end(&stream, deflateEnd);
+
+    // deflateBound() covers a finished stream; a sync flush adds at most one
+    // empty stored block, and the slack covers either ending.
+    const std::size_t capacity = deflateBound(&stream, uLong(size)) + 16;
+    CompressedPiece piece;
+    piece.bytes = allocateBytes(capacity);
+    stream.next_in = const_cast<Bytef*>(input);
+    stream.avail_in = uInt(size);
+    stream.next_out = piece.bytes.get();
+    stream.avail_out = uInt(capacity);
+    const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+    if ((last ? result != Z_STREAM_END : result != Z_OK) || stream.avail_in != 0 || stream.avail_out == 0)
+        throw std::runtime_error("zlib could not finish a piece within its bound");
+    piece.size = capacity - stream.avail_out;
+    return piece;
+}
+
+// How one file is cut and compressed.
+struct Plan {
+    quint64 expectedSize = 0; // as the file reported it when opened
+    std::size_t pieceLength = 0;
+    WriterSettings::Engine engine = WriterSettings::Engine::Libdeflate;
+    int level = 0;
+    int threads = 1;
+};
+
+// Compresses pieces of one file; each thread owns one.
+class PieceCompressor {
+public:
+    PieceCompressor(int descriptor, const Plan& plan)
+        : m_descriptor(descriptor)
+        , m_plan(plan)
+        , m_input(allocateBytes(plan.pieceLength))
+    {
+        if (plan.engine == WriterSettings::Engine::Libdeflate) {
+            m_compressor.reset(libdeflate_alloc_compressor(std::clamp(plan.level, 1, 12)));
+            if (!m_compressor)
+                throw std::bad_alloc();
+        }
+    }
+
+    CompressedPiece compress(std::size_t index)
+    {
+        const quint64 offset = quint64(index) * m_plan.pieceLength;
+        const std::size_t size = readAt(m_descriptor, m_input.get(), m_plan.pieceLength, offset);
+        CompressedPiece piece;
+        if (size == 0) {
+            piece.bytes = allocateBytes(sizeof EmptyDeflate);
+            std::copy(std::begin(EmptyDeflate), std::end(EmptyDeflate), piece.bytes.get());
+            piece.size = sizeof EmptyDeflate;
+            piece.last = true;
+            return piece;
+        }
+        // A full piece that reaches the size reported at opening is the last
+        // one only if nothing follows it; one byte more says so.
+        bool last = size < m_plan.pieceLength;
+        if (!last && offset + size >= m_plan.expectedSize) {
+            std::uint8_t probe = 0;
+            last = readAt(m_descriptor, &probe, 1, offset + size) == 0;
+        }
+
+        const std::uint32_t adler = std::uint32_t(libdeflate_adler32(1, m_input.get(), size));
+        if (m_compressor)
+            piece = compressWithLibdeflate(size, last);
+        if (!piece.bytes)
+            piece = compressWithZlib(m_input.get(), size, last, m_plan.level);
+        piece.adler = adler;
+        piece.inputSize = size;
+        piece.last = last;
+        return piece;
+    }
+
+private:
+    // Gives an empty piece when libdeflate's output cannot be joined, so that
+    // zlib compresses it instead.
+    CompressedPiece compressWithLibdeflate(std::size_t size, bool last)
+    {
+        const std::size_t bound = libdeflate_deflate_compress_bound(m_compressor.get(), size);
+        CompressedPiece piece;
+        piece.bytes = allocateBytes(bound + codec::JoinSlack);
+        piece.size = libdeflate_deflate_compress(m_compressor.get(), m_input.get(), size, piece.bytes.get(), bound);
+        if (piece.size == 0)
+            return {};
+        if (!last) {
+            const std::optional<std::size_t> joinable = codec::makeJoinable(piece.bytes.get(), piece.size);
+            if (!joinable)
+                return {};
+            piece.size = *joinable;
+        }
+        return piece;
+    }
+
+    int m_descriptor;
+    const Plan& m_plan;
+    ByteBuffer m_input;
+    std::unique_ptr<libdeflate_compressor, FreeCompressor> m_compressor;
+};
+
+// Appends pieces in file order and keeps the running Adler-32 of the content.
+class ContainerAssembler {
+public:
+    explicit ContainerAssembler(QByteArray& container)
+        : m_container(container)
+    {
+        append(ZlibHeader, sizeof ZlibHeader);
+    }
+
+    void add(const CompressedPiece& piece)
+    {
+        append(piece.bytes.get(), piece.size);
+        m_adler = std::uint32_t(adler32_combine64(m_adler, piece.adler, z_off64_t(piece.inputSize)));
+    }
+
+    void finish()
+    {
+        std::uint8_t trailer[4];
+        qToBigEndian<quint32>(m_adler, trailer);
+        append(trailer, sizeof trailer);
+    }
+
+private:
+    void append(const std::uint8_t* bytes, std::size_t size)
+    {
+        m_container.append(reinterpret_cast<const char*>(bytes), qsizetype(size));
+    }
+
+    QByteArray& m_container;
+    std::uint32_t m_adler = 1;
+};
+
+// Worker threads compress pieces in any order while the calling thread joins
+// them in file order. Only a few pieces may be ahead of the join, which bounds
+// memory whatever the file's size.
+class ParallelCompression {
+public:
+    ParallelCompression(int descriptor, const Plan& plan)
+        : m_window(std::size_t(plan.threads) + 1)
+        , m_slots(m_window)
+    {
+        m_workers.reserve(std::size_t(plan.threads));
+        try {
+            for (int i = 0; i < plan.threads; ++i)
+                m_workers.emplace_back([this, descriptor, &plan] { work(descriptor, plan); });
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
+
+    ~ParallelCompression() { stop(); }
+
+    ParallelCompression(const ParallelCompression&) = delete;
+    ParallelCompression& operator=(const ParallelCompression&) = delete;
+
+    void run(ContainerAssembler& assembler)
+    {
+        for (;;) {
+            CompressedPiece piece;
+            {
+                std::unique_lock lock(m_mutex);
+                std::optional<CompressedPiece>& slot = m_slots[m_nextJoin % m_window];
+                m_changed.wait(lock, [&] { return m_failure || slot.has_value(); });
+                if (m_failure)
+                    std::rethrow_exception(m_failure);
+                piece = std::move(*slot);
+                slot.reset();
+                ++m_nextJoin;
+            }
+            m_changed.notify_all();
+            assembler.add(piece);
+            if (piece.last)
+                return;
+        }
+    }
+
+private:
+    void work(int descriptor, const Plan& plan)
+    {
+        try {
+            PieceCompressor compressor(descriptor, plan);
+            for (;;) {
+                std::size_t index = 0;
+                {
+                    std::unique_lock lock(m_mutex);
+                    m_changed.wait(lock, [&] {
+                        return m_stopping || m_failure || m_nextClaim > m_lastIndex
+                            || m_nextClaim < m_nextJoin + m_window;
+                    });
+                    if (m_stopping || m_failure || m_nextClaim > m_lastIndex)
+                        return;
+                    index = m_nextClaim++;
+                }
+                CompressedPiece piece = compressor.compress(index);
+                {
+                    std::lock_guard lock(m_mutex);
+                    if (piece.last)
+                        m_lastIndex = std::min(m_lastIndex, index);
+                    m_slots[index % m_window] = std::move(piece);
+                }
+                m_changed.notify_all();
+            }
+        } catch (...) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (!m_failure)
+                    m_failure = std::current_exception();
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& worker : m_workers)
+            worker.join();
+        m_workers.clear();
+    }
+
+    const std::size_t m_window;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::optional<CompressedPiece>> m_slots;
+    std::size_t m_nextClaim = 0;
+    std::size_t m_nextJoin = 0;
+    std::size_t m_lastIndex = std::numeric_limits<std::size_t>::max();
+    std::exception_ptr m_failure;
+    bool m_stopping = false;
+    std::vector<std::thread> m_workers;
+};
+
+Plan planFor(quint64 size, const WriterSettings& settings)
+{
+    Plan plan;
+    plan.expectedSize = size;
+    plan.engine = settings.engine;
+    const std::size_t pieceSize = std::clamp(settings.pieceSize, SmallestPiece, LargestPiece);
+    // One byte more than the reported size, so that a whole file is read as
+    // one short piece and needs no probe for its end.
+    plan.pieceLength = std::size_t(
+        std::clamp<quint64>(size + 1, std::min(SmallestPieceForUnknownSize, pieceSize), pieceSize));
+    if (size < plan.pieceLength) {
+        plan.level = settings.onePieceLevel;
+        return plan;
+    }
+    plan.level = settings.piecesLevel;
+    const int cores = int(std::thread::hardware_concurrency());
+    plan.threads = std::clamp(settings.threads > 0 ? settings.threads : cores, 1, WriterSettings::MaxThreads);
+    return plan;
+}
+
+// Room for the whole container at once. Growing it step by step could copy
+// it at each step, and the heap may keep the old copies; untouched room
+// costs address space only, and is given back at the end.
+void reserveContainer(QByteArray& container, const Plan& plan)
+{
+    const quint64 pieces = plan.expectedSize / plan.pieceLength + 1;
+    const quint64 room = quint64(container.size()) + sizeof ZlibHeader + 4
+        + pieces * (libdeflate_deflate_compress_bound(nullptr, plan.pieceLength) + codec::JoinSlack + 16);
+    if (room > quint64(std::numeric_limits<qsizetype>::max() / 2))
+        return;
+    try {
+        container.reserve(qsizetype(room));
+    } catch (const std::bad_alloc&) {
+        // Without the room the container still grows as it goes.
+    }
+}
+
+// Writes the expander's output. Small outputs are written as they come;
+// once a stream runs past one buffer, full buffers go to a thread that
+// writes one while the inflater fills the other.
+class PipelinedWriter {
+public:
+    explicit PipelinedWriter(int descriptor)
+        : m_descriptor(descriptor)
+        , m_buffers{allocateBytes(ExpandBufferSize), allocateBytes(ExpandBufferSize)}
+    {
+    }
+
+    ~PipelinedWriter()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    PipelinedWriter(const PipelinedWriter&) = delete;
+    PipelinedWriter& operator=(const PipelinedWriter&) = delete;
+
+    std::uint8_t* buffer() { return m_buffers[m_current].get(); }
+
+    // Writes the first size bytes of buffer(); moreToCome says whether the
+    // stream goes on.
+    void put(std::size_t size, bool moreToCome)
+    {
+        if (!m_thread.joinable() && !moreToCome) {
+            write(m_buffers[m_current].get(), size);
+            return;
+        }
+        waitUntilIdle();
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { loop(); });
+        {
+            std::lock_guard lock(m_mutex);
+            m_pending = m_buffers[m_current].get();
+            m_pendingSize = size;
+        }
+        m_changed.notify_all();
+        m_current ^= 1;
+    }
+
+    // Waits for every byte handed over to reach the file.
+    void finish() { waitUntilIdle(); }
+
+private:
+    void write(const std::uint8_t* bytes, std::size_t size)
+    {
+        while (size > 0) {
+            const ssize_t written = ::write(m_descriptor, bytes, size);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                throw streamWriteError();
+            bytes += written;
+            size -= std::size_t(written);
+        }
+    }
+
+    void waitUntilIdle()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_pending == nullptr; });
+        if (m_failed)
+            throw streamWriteError();
+    }
+
+    void loop()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return m_quit || m_pending != nullptr; });
+            if (m_pending == nullptr)
+                return;
+            if (!m_failed) {
+                lock.unlock();
+                bool failed = false;
+                try {
+                    write(m_pending, m_pendingSize);
+                } catch (const platform::Failure&) {
+                    failed = true;
+                }
+                lock.lock();
+                m_failed = failed;
+            }
+            m_pending = nullptr;
+            m_changed.notify_all();
+        }
+    }
+
+    int m_descriptor;
+    ByteBuffer m_buffers[2];
+    int m_current = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    const std::uint8_t* m_pending = nullptr;
+    std::size_t m_pendingSize = 0;
+    bool m_failed = false;
+    bool m_quit = false;
+};
+
+// RFC 1950: deflate, a window of at most 32 KiB, no preset dictionary (a
+// container has none to offer), and the check bits right.
+bool isZlibHeader(std::uint8_t method, std::uint8_t flags)
+{
+    return (method & 0x0F) == 8 && (method >> 4) <= 7 && (flags & 0x20) == 0
+        && (unsigned(method) * 256 + flags) % 31 == 0;
+}
+
+void compressFile(const QString& path, QByteArray& container, const WriterSettings& settings)
+{
+    FileHandle file = FileHandle::openForReading(path);
+    quint64 size = 0;
+    if (!file.isValid() || !file.isRegularFile(&size))
+        throw cannotOpen(path);
+    if (file.lock(FileHandle::Lock::Shared) == FileHandle::LockOutcome::HeldElsewhere)
+        throw cannotOpen(path);
+
+    const Plan plan = planFor(size, settings);
+    const qsizetype start = container.size();
+    try {
+        reserveContainer(container, plan);
+        ContainerAssembler assembler(container);
+        if (plan.threads > 1) {
+            ParallelCompression compression(file.descriptor(), plan);
+            compression.run(assembler);
+        } else {
+            PieceCompressor compressor(file.descriptor(), plan);
+            for (std::size_t index = 0;; ++index) {
+                const CompressedPiece piece = compressor.compress(index);
+                assembler.add(piece);
+                if (piece.last)
+                    break;
+            }
+        }
+        assembler.finish();
+        container.squeeze();
+    } catch (const ReadFailed&) {
+        container.truncate(start);
+        container.squeeze();
+        throw cannotOpen(path);
+    } catch (...) {
+        container.truncate(start);
+        container.squeeze();
+        throw;
+    }
+}
+
+void expandToFile(const QString& path, const QByteArray& container)
+{
+    FileHandle file = FileHandle::openForWriting(path);
+    if (!file.isValid() || !file.isRegularFile())
+        throw cannotCreate(path);
+    // Locked before it is emptied, so a file that another program holds is
+    // left as it was.
+    quint64 existingSize = 0;
+    if (file.lock(FileHandle::Lock::Exclusive) == FileHandle::LockOutcome::HeldElsewhere
+        || !file.isRegularFile(&existingSize))
+        throw cannotCreate(path);
+    // Only a file with content is truncated: on ext4, truncating even an
+    // empty file makes close() start writing the new data out at once, which
+    // costs a new file far more than decoding it does.
+    if (existingSize > 0) {
+        int truncated = -1;
+        do {
+            truncated = ::ftruncate(file.descriptor(), 0);
+        } while (truncated != 0 && errno == EINTR);
+        if (truncated != 0)
+            throw cannotCreate(path);
+    }
+
+    // zlib's wrapper is read here and the deflate data by zlib, so that the
+    // Adler-32 is summed by libdeflate, several times faster than zlib's.
+    const auto* data = reinterpret_cast<const Bytef*>(container.constData());
+    const quint64 total = quint64(container.size());
+    if (total < sizeof ZlibHeader || !isZlibHeader(data[0], data[1]))
+        throw decodeFailure();
+
+    z_stream stream = {};
+    if (inflateInit2(&stream, -15) != Z_OK)
+        throw std::bad_alloc();
+    const std::unique_ptr<z_stream, int (*)(z_stream*)> inflater(&stream, inflateEnd);
+    PipelinedWriter writer(file.descriptor());
+    std::uint32_t adler = 1;
+
+    quint64 fed = sizeof ZlibHeader;
+    for (;;) {
+        // zlib counts input in 32 bits; larger containers go in slices.
+        if (stream.avail_in == 0 && fed < total) {
+            const quint64 slice = std::min<quint64>(total - fed, quint64(1) << 30);
+            stream.next_in = const_cast<Bytef*>(data + fed);
+            stream.avail_in = uInt(slice);
+            fed += slice;
+        }
+        stream.next_out = writer.buffer();
+        stream.avail_out = uInt(ExpandBufferSize);
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        const std::size_t produced = ExpandBufferSize - stream.avail_out;
+        adler = std::uint32_t(libdeflate_adler32(adler, writer.buffer(), produced));
+        // What was decoded reaches the file even when the stream then fails.
+        writer.put(produced, result == Z_OK);
+
+        if (result == Z_STREAM_END) {
+            writer.finish();
+            // Exactly the Adler-32 trailer must follow: less is a stream cut
+            // short, more is bytes after its end.
+            const quint64 end = fed - stream.avail_in;
+            if (total - end != 4 || qFromBigEndian<quint32>(data + end) != adler)
+                throw decodeFailure();
+            break;
+        }
+        // Z_BUF_ERROR with input left cannot happen with a fresh output
+        // buffer; without input left it means the stream was cut short.
+        if (result != Z_OK) {
+            writer.finish();
+            throw decodeFailure();
+        }
+    }
+
+    if (!file.close())
+        throw streamWriteError();
+}
+
+} // namespace
+
+void CompressFileToContainer(const QString& path, QByteArray& container)
+{
+    codec::compressFileToContainer(path, container, WriterSettings{});
+}
+
+void codec::compressFileToContainer(const QString& path, QByteArray& container, const WriterSettings& settings)
+{
+    try {
+        compressFile(path, container, settings);
+    } catch (...) {
+        rethrowAsFailure();
+    }
+}
+
+void ExpandContainerToFile(const QString& path, const QByteArray& container)
+{
+    try {
+        expandToFile(path, container);
+    } catch (...) {
+        rethrowAsFailure();
+    }
+}
+
+} // namespace documents

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+
+// A document container is the complete content of one file as exactly one
+// zlib stream (RFC 1950, window bits 15), with nothing of our own around it.
+// Any valid zlib stream reads back; the writer's streams start 78 DA.
+namespace documents {
+
+// Appends the container of the file at path to container (callers pass an
+// empty one). While the file is read, a shared lock keeps cooperating
+// programs from writing it; a file that another program holds locked for
+// writing, a missing file or an unreadable one fails with
+// "Cannot open file <path>". Memory beyond the container stays a few MB
+// whatever the file's size.
+void CompressFileToContainer(const QString& path, QByteArray& container);
+
+// Creates or replaces the file at path with the content of container,
+// holding an exclusive lock while it is written. Fails with
+// "Cannot create file <path>" when the file cannot be created or another
+// program holds it locked, "Stream write error" when fewer bytes reach the
+// file than were given, and "error" when container is not exactly one valid
+// zlib stream (cut short, damaged, or followed by other bytes); the file then
+// keeps what was written before the fault showed.
+void ExpandContainerToFile(const QString& path, const QByteArray& container);
+
+namespace codec {
+
+// How the writer compresses. The defaults are what CompressFileToContainer
+// uses; tests and the benchmark vary them.
+struct WriterSettings {
+    enum class Engine { Libdeflate, Zlib };
+    Engine engine = Engine::Libdeflate;
+    // A file that fits in one piece is compressed whole on the calling thread
+    // at onePieceLevel. Larger files are cut into pieces, compressed apart on
+    // up to `threads` threads at piecesLevel and joined into one stream;
+    // larger pieces lose less to the restart of the match window at each cut
+    // but hold more memory.
+    int onePieceLevel = 8;
+    int piecesLevel = 7;
+    std::size_t pieceSize = std::size_t(1) << 20;
+    int threads = 0; // 0: one per processor core, at most MaxThreads
+    static constexpr int MaxThreads = 4;
+};
+
+void compressFileToContainer(const QString& path, QByteArray& container, const WriterSettings& settings);
+
+} // namespace codec
+} // namespace documents
