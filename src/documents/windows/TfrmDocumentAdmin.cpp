@@ -1,28 +1,209 @@
 #include "documents/windows/TfrmDocumentAdmin.h"
 
+#include "data/DataModule.h"
+#include "documents/operations/DocumentOperations.h"
+#include "documents/windows/ProgressWindowSink.h"
+#include "documents/windows/TfrmDocumentSearchList.h"
+#include "documents/windows/TfrmImportDocList.h"
+#include "platform/Dialogs.h"
+#include "platform/Failure.h"
+#include "shell/common/LoginState.h"
+#include "shell/common/TfrmWaiting.h"
+#include "widgets/Application.h"
+#include "widgets/Appearance.h"
 #include "widgets/ContentPanel.h"
 #include "widgets/FolderBrowseDialog.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/PanelSplitter.h"
+#include "widgets/PictureButton.h"
 
+#include <QApplication>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QTreeWidget>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTreeView>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace documents {
 
 TfrmDocumentAdmin* frmDocumentAdmin = nullptr;
 
+namespace {
+
+using platform::Failure;
+using platform::MessageIcon;
+
+const QString OpenDialogTitle = QStringLiteral("Select Files To Import");
+
+// "All Files" is "*" here: on Linux "*.*" would hide every file whose name
+// has no dot. Qt separates the patterns of one filter with blanks.
+QStringList openDialogFilters()
+{
+    return {QStringLiteral("All Files (*)"),
+            QStringLiteral("Rich Text Format (*.rtf)"),
+            QStringLiteral("Word Document (*.doc)"),
+            QStringLiteral("Excel Spreadsheet (*.xls)"),
+            QStringLiteral("Comma Separated Values (*.csv)"),
+            QStringLiteral("Bitmap Images (*.bmp)"),
+            QStringLiteral("Jpeg Images (*.jpg *.jpeg)"),
+            QStringLiteral("GIF Images (*.gif)")};
+}
+
+// The title bar's button and the button bar's Close keep their left edge
+// this far from the window's right edge.
+constexpr int rightButtonOffset = 115;
+constexpr int buttonBarHeight = 75;
+constexpr int titleBarHeight = 45;
+
+data::TDataModule1& dataModule()
+{
+    if (!data::DataModule1)
+        throw Failure(QStringLiteral("The data module has not been created."));
+    return *data::DataModule1;
+}
+
+int loggedInUserId()
+{
+    const shell::LoginState* state = shell::mainState();
+    return state ? state->LoggedInUserID : 0;
+}
+
+void inform(const QString& text)
+{
+    platform::dialogs().message(text, MessageIcon::Information);
+}
+
+QFont listFont()
+{
+    QFont font(widgets::availableFamily(widgets::frameMetrics().textFamily));
+    font.setPixelSize(16);
+    return font;
+}
+
+// The hourglass for one operation's steps; back to normal on every way out.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { restore(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+    void restore()
+    {
+        if (std::exchange(m_on, false))
+            QApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool m_on = true;
+};
+
+// The category list: a click on a line, or moving to a line with the
+// keyboard, chooses that category. Lines highlighted by the program choose
+// nothing.
+class CategoryListBox : public QListView {
+public:
+    using QListView::QListView;
+
+    std::function<void(int row)> onChosen;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QListView::mouseReleaseEvent(event);
+        if (event->button() != Qt::LeftButton)
+            return;
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid())
+            choose(index.row());
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const QModelIndex before = currentIndex();
+        QListView::keyPressEvent(event);
+        const QModelIndex after = currentIndex();
+        if (after.isValid() && after != before)
+            choose(after.row());
+    }
+
+private:
+    void choose(int row)
+    {
+        if (onChosen)
+            widgets::runGuarded([this, row] { onChosen(row); });
+    }
+};
+
+// Grid lines between the cells of the document list.
+class GridLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(QColor(0xd8, 0xd8, 0xd8));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
+// An operation's session for the category chosen when it was started: a
+// batch keeps adding to that category even when another one is clicked
+// while it runs. The window's usual session comes back afterwards.
+class SessionForThisOperation {
+public:
+    SessionForThisOperation(DocumentOperations& operations, data::TDataModule1& dm)
+        : m_operations(operations), m_dm(dm)
+    {
+        m_operations.setSession(Session::fixed(
+            loggedInUserId(), dm.adotCategory.value(QStringLiteral("Category_No")).toInt()));
+    }
+    ~SessionForThisOperation() { m_operations.setSession(Session::of(m_dm, loggedInUserId())); }
+    SessionForThisOperation(const SessionForThisOperation&) = delete;
+    SessionForThisOperation& operator=(const SessionForThisOperation&) = delete;
+
+private:
+    DocumentOperations& m_operations;
+    data::TDataModule1& m_dm;
+};
+
+} // namespace
+
 TfrmDocumentAdmin::TfrmDocumentAdmin(QWidget* parent)
     : widgets::Form(parent),
       RbPanel1(widgets::GradientPanel::titleBand(QStringLiteral("Document Administration"), this)),
+      Label1(new QLabel(QStringLiteral("Security Level:"), RbPanel1)),
+      DBText1(new QLabel(RbPanel1)),
+      btnRefresh(new widgets::PictureButton(QStringLiteral("Refresh"), QStyle::SP_BrowserReload, RbPanel1)),
       RbPanel2(new QWidget(this)),
+      DBLookupListBox1(new CategoryListBox(RbPanel2)),
       RxSplitter1(new widgets::PanelSplitter(RbPanel2, this)),
       RbPanel5(new widgets::ContentPanel(this)),
-      ListView1(new QTreeWidget(RbPanel5)),
+      ListView1(new QTreeView(RbPanel5)),
       RbPanel3(widgets::GradientPanel::buttonBar(this)),
-      psvDialog1(new widgets::FolderBrowseDialog(QStringLiteral("Document Export Folder"), this))
+      btnSearch(new widgets::PictureButton(QStringLiteral("Search..."), QStyle::SP_FileDialogContentsView,
+                                           QSize(95, 39), RbPanel3)),
+      btnNew(new widgets::PictureButton(QStringLiteral("New"), QStyle::SP_FileIcon, RbPanel3)),
+      btnIn(new widgets::PictureButton(QStringLiteral("Import"), QStyle::SP_ArrowDown, RbPanel3)),
+      btnOut(new widgets::PictureButton(QStringLiteral("Export"), QStyle::SP_ArrowUp, RbPanel3)),
+      btnHistory(new widgets::PictureButton(QStringLiteral("Report"), QStyle::SP_FileDialogDetailedView, RbPanel3)),
+      btnVC(new widgets::PictureButton(QStringLiteral("History"), QStyle::SP_FileDialogInfoView, RbPanel3)),
+      btnClose(new widgets::PictureButton(QStringLiteral("Close"), QStyle::SP_DialogCloseButton, RbPanel3)),
+      psvDialog1(new widgets::FolderBrowseDialog(QStringLiteral("Document Export Folder"), this)),
+      ShowModal([](QDialog& window) { window.exec(); }),
+      m_documentList(new DocumentListModel(this))
 {
     setObjectName(QStringLiteral("frmDocumentAdmin"));
     setWindowTitle(QStringLiteral("Document Administration"));
@@ -31,23 +212,56 @@ TfrmDocumentAdmin::TfrmDocumentAdmin(QWidget* parent)
     setWindowState(Qt::WindowMaximized);
 
     RbPanel1->setObjectName(QStringLiteral("RbPanel1"));
-    RbPanel1->setFixedHeight(45);
+    RbPanel1->setFixedHeight(titleBarHeight);
     RbPanel2->setObjectName(QStringLiteral("RbPanel2"));
     RbPanel2->setFixedWidth(initialCategoryWidth);
     RxSplitter1->setObjectName(QStringLiteral("RxSplitter1"));
+    RxSplitter1->setAccessibleName(QStringLiteral("Category width"));
     RbPanel5->setObjectName(QStringLiteral("RbPanel5"));
     RbPanel3->setObjectName(QStringLiteral("RbPanel3"));
+    RbPanel3->setFixedHeight(buttonBarHeight);
     psvDialog1->setObjectName(QStringLiteral("psvDialog1"));
+
+    buildTitleBand();
+    buildButtonBar();
+
+    DBLookupListBox1->setObjectName(QStringLiteral("DBLookupListBox1"));
+    DBLookupListBox1->setAccessibleName(QStringLiteral("Categories"));
+    DBLookupListBox1->setFont(listFont());
+    DBLookupListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBLookupListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBLookupListBox1->setUniformItemSizes(true);
+    static_cast<CategoryListBox*>(DBLookupListBox1)->onChosen = [this](int row) { DBLookupListBox1Click(row); };
+    auto* categoryLayout = new QVBoxLayout(RbPanel2);
+    categoryLayout->setContentsMargins(6, 8, 0, 8);
+    categoryLayout->addWidget(DBLookupListBox1);
 
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setAccessibleName(QStringLiteral("Documents"));
-    ListView1->setHeaderLabels({QStringLiteral("Document No"), QStringLiteral("Filename"), QStringLiteral("File Size"),
-                                QStringLiteral("Status"), QStringLiteral("Last Accessed"), QStringLiteral("User")});
+    ListView1->setFont(listFont());
+    ListView1->setModel(m_documentList);
+    // Every row is one line: the view then measures a single row instead of
+    // all of them, which keeps a list of 100,000 documents quick to fill.
+    ListView1->setUniformRowHeights(true);
     ListView1->setRootIsDecorated(false);
+    ListView1->setItemsExpandable(false);
+    ListView1->setAllColumnsShowFocus(true);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setItemDelegate(new GridLineDelegate(ListView1));
     ListView1->setToolTip(QStringLiteral("Export and open on double-click"));
+    ListView1->viewport()->installEventFilter(this);
+    QHeaderView* header = ListView1->header();
+    header->setSectionsClickable(true);
+    header->setSectionsMovable(false);
+    header->setStretchLastSection(false);
+    header->resizeSection(DocumentListModel::DocumentNo, 100);
+    header->setSectionResizeMode(DocumentListModel::Filename, QHeaderView::Stretch);
+    header->resizeSection(DocumentListModel::FileSize, 100);
+    header->resizeSection(DocumentListModel::Status, 60);
+    header->resizeSection(DocumentListModel::LastAccessed, 200);
+    header->setSectionResizeMode(DocumentListModel::User, QHeaderView::Stretch);
 
     auto* listLayout = new QVBoxLayout(RbPanel5);
     listLayout->setContentsMargins(8, 8, 8, 8);
@@ -67,6 +281,32 @@ TfrmDocumentAdmin::TfrmDocumentAdmin(QWidget* parent)
     layout->addLayout(middle, 1);
     layout->addWidget(RbPanel3);
 
+    using widgets::guarded;
+    connect(this, &Form::activated, this, guarded([this] { FormActivate(); }));
+    connect(btnRefresh, &QPushButton::clicked, this, guarded([this] { btnRefreshClick(); }));
+    connect(btnSearch, &QPushButton::clicked, this, guarded([this] { btnSearchClick(); }));
+    connect(btnNew, &QPushButton::clicked, this, guarded([this] { btnNewClick(); }));
+    connect(btnIn, &QPushButton::clicked, this, guarded([this] { btnInClick(); }));
+    connect(btnOut, &QPushButton::clicked, this, guarded([this] { btnOutClick(); }));
+    connect(btnHistory, &QPushButton::clicked, this, guarded([this] { btnHistoryClick(); }));
+    connect(btnVC, &QPushButton::clicked, this, guarded([this] { btnVCClick(); }));
+    connect(btnClose, &QPushButton::clicked, this, guarded([this] { btnCloseClick(); }));
+    connect(header, &QHeaderView::sectionClicked, this,
+            [this](int section) { widgets::runGuarded([this, section] { ListView1ColumnClick(section); }); });
+    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                // Only a row that becomes selected moves the query; losing
+                // the selection leaves it where it is.
+                if (selected.isEmpty())
+                    return;
+                const int row = selected.indexes().first().row();
+                widgets::runGuarded([this, row] { ListView1SelectItem(row); });
+            });
+
+    bindCategories();
+    showCategoryState();
+    ArrangeButtons();
+
     if (!frmDocumentAdmin)
         frmDocumentAdmin = this;
 }
@@ -75,6 +315,417 @@ TfrmDocumentAdmin::~TfrmDocumentAdmin()
 {
     if (frmDocumentAdmin == this)
         frmDocumentAdmin = nullptr;
+}
+
+void TfrmDocumentAdmin::buildTitleBand()
+{
+    QPalette white = Label1->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    QFont bold = widgets::textFont();
+    bold.setBold(true);
+
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setPalette(white);
+    Label1->setFont(bold);
+    Label1->adjustSize();
+    Label1->move(12, (titleBarHeight - Label1->height()) / 2);
+
+    DBText1->setObjectName(QStringLiteral("DBText1"));
+    DBText1->setAccessibleName(QStringLiteral("Security Level:"));
+    DBText1->setPalette(white);
+    DBText1->setFont(bold);
+    DBText1->setGeometry(Label1->geometry().right() + 8, Label1->y(), 40, Label1->height());
+    DBText1->hide();
+
+    btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
+    btnRefresh->setFont(listFont());
+    btnRefresh->move(btnRefresh->x(), (titleBarHeight - btnRefresh->height()) / 2);
+}
+
+void TfrmDocumentAdmin::buildButtonBar()
+{
+    const struct {
+        widgets::PictureButton* button;
+        const char* name;
+        int left;
+    } placed[] = {{btnSearch, "btnSearch", 18}, {btnNew, "btnNew", 272},     {btnIn, "btnIn", 368},
+                  {btnOut, "btnOut", 464},       {btnHistory, "btnHistory", 620}, {btnVC, "btnVC", 716},
+                  {btnClose, "btnClose", 0}};
+    for (const auto& [button, name, left] : placed) {
+        button->setObjectName(QString::fromLatin1(name));
+        button->setFont(listFont());
+        button->move(left, (buttonBarHeight - button->height()) / 2);
+    }
+}
+
+void TfrmDocumentAdmin::bindCategories()
+{
+    data::TDataModule1* dm = data::DataModule1;
+    if (!dm)
+        return;
+    DBLookupListBox1->setModel(&dm->datCategory);
+    // The data source is shared with the other category views, which may
+    // choose their own columns: find the description wherever it is.
+    const auto showDescription = [this, dm] {
+        const int description = dm->adotCategory.fieldIndex(QStringLiteral("Category_Description"));
+        for (int column = 0; column < dm->datCategory.columnCount(); ++column) {
+            if (dm->datCategory.fieldOfColumn(column) == description)
+                DBLookupListBox1->setModelColumn(column);
+        }
+    };
+    showDescription();
+    connect(&dm->datCategory, &QAbstractItemModel::modelReset, this, showDescription);
+    connect(&dm->adotCategory, &data::Dataset::currentChanged, this, [this] { showCategoryState(); });
+    connect(&dm->adotCategory, &data::Dataset::rowsReset, this, [this] { showCategoryState(); });
+}
+
+void TfrmDocumentAdmin::showCategoryState()
+{
+    DBText1->setVisible(m_categorySelected);
+    data::TDataModule1* dm = data::DataModule1;
+    const bool hasCurrent = dm && dm->adotCategory.isActive() && dm->adotCategory.currentRow() >= 0;
+    DBText1->setText(hasCurrent ? dm->adotCategory.text(QStringLiteral("Category_Security_Level")) : QString());
+    // Once a category has been chosen, the highlighted line is always the
+    // current category, the one every operation works in.
+    if (m_categorySelected && hasCurrent && DBLookupListBox1->selectionModel()) {
+        const QModelIndex current =
+            DBLookupListBox1->model()->index(dm->adotCategory.currentRow(), DBLookupListBox1->modelColumn());
+        DBLookupListBox1->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+    }
+}
+
+int TfrmDocumentAdmin::selectedRow() const
+{
+    const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+DocumentOperations& TfrmDocumentAdmin::operations()
+{
+    data::TDataModule1& dm = dataModule();
+    if (!m_operations)
+        m_operations = std::make_unique<DocumentOperations>(dm, Session::of(dm, loggedInUserId()));
+    // A running operation keeps the session it started with.
+    else if (!m_operations->isRunning())
+        m_operations->setSession(Session::of(dm, loggedInUserId()));
+    return *m_operations;
+}
+
+bool TfrmDocumentAdmin::refuseWhileRunning()
+{
+    // The steps of a running operation let clicks through; a second one
+    // would run inside the first one's transaction.
+    if (m_operations && m_operations->isRunning()) {
+        inform(DocumentOperations::OperationRunningMessage());
+        return true;
+    }
+    return false;
+}
+
+void TfrmDocumentAdmin::ArrangeButtons()
+{
+    const int left = frameGeometry().width() - rightButtonOffset;
+    btnClose->move(left, btnClose->y());
+    btnRefresh->move(left, btnRefresh->y());
+}
+
+void TfrmDocumentAdmin::OpenDocumentList()
+{
+    data::TDataModule1& dm = dataModule();
+    data::StoredProcedure& documents = dm.usp_q_Document_Administration;
+    documents.close();
+    documents.setParam(1, dm.adotCategory.value(QStringLiteral("Category_No")));
+    documents.open();
+}
+
+void TfrmDocumentAdmin::RefreshDocumentList()
+{
+    m_documentList->clear();
+    // A refill comes in the server's order: no column shows as sorted.
+    ListView1->header()->setSortIndicatorShown(false);
+    QList<DocumentListModel::Row> rows;
+    try {
+        OpenDocumentList();
+        const data::StoredProcedure& documents = dataModule().usp_q_Document_Administration;
+        const DocumentListModel::RowReader read(documents);
+        const int count = documents.recordCount();
+        rows.reserve(count);
+        for (int row = 0; row < count; ++row)
+            rows.append(read(row));
+    } catch (const std::exception& error) {
+        // The rows read before the failure stay listed.
+        m_documentList->setRows(std::move(rows));
+        platform::dialogs().message(platform::messageOf(error), MessageIcon::Error);
+        return;
+    }
+    m_documentList->setRows(std::move(rows));
+}
+
+void TfrmDocumentAdmin::FormActivate()
+{
+    const shell::LoginState* state = shell::mainState();
+    btnVC->setVisible(state && state->UserSecurityLevel == 1);
+    ArrangeButtons();
+}
+
+void TfrmDocumentAdmin::FormResize()
+{
+    ArrangeButtons();
+}
+
+void TfrmDocumentAdmin::resizeEvent(QResizeEvent* event)
+{
+    widgets::Form::resizeEvent(event);
+    FormResize();
+}
+
+bool TfrmDocumentAdmin::eventFilter(QObject* watched, QEvent* event)
+{
+    // A double-click anywhere in the list counts, also below the last row,
+    // where the first click has left no row selected.
+    if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        widgets::runGuarded([this] { ListView1DblClick(); });
+        return true;
+    }
+    return widgets::Form::eventFilter(watched, event);
+}
+
+void TfrmDocumentAdmin::DBLookupListBox1Click(int row)
+{
+    data::TDataModule1& dm = dataModule();
+    if (dm.adotCategory.isEmpty())
+        return;
+    dm.adotCategory.moveTo(row);
+    m_categorySelected = true;
+    showCategoryState();
+    RefreshDocumentList();
+}
+
+void TfrmDocumentAdmin::btnRefreshClick()
+{
+    try {
+        data::TDataModule1& dm = dataModule();
+        data::TableDataset& categories = dm.adotCategory;
+        std::optional<data::Bookmark> remembered;
+        if (categories.isActive() && !categories.isEmpty())
+            remembered = categories.bookmark();
+        categories.requery();
+        if (!remembered)
+            return;
+        if (!categories.gotoBookmark(*remembered))
+            throw Failure(QStringLiteral("The category %1 no longer exists or is no longer open to you.")
+                              .arg(remembered->key.toString()));
+        if (DBLookupListBox1->isVisible() && DBLookupListBox1->isEnabled())
+            DBLookupListBox1->setFocus();
+        m_categorySelected = true;
+        showCategoryState();
+        RefreshDocumentList();
+    } catch (const std::exception& error) {
+        platform::dialogs().message(platform::messageOf(error), MessageIcon::Error);
+    }
+}
+
+void TfrmDocumentAdmin::ListView1ColumnClick(int column)
+{
+    if (column < 0 || column >= DocumentListModel::ColumnCount)
+        return;
+    m_sortColumn = column;
+    m_documentList->sortRows(
+        [this](const DocumentListModel::Row& a, const DocumentListModel::Row& b) { return ListView1Compare(a, b) < 0; });
+    // Always ascending: a second click on the same header sorts the same way.
+    QHeaderView* header = ListView1->header();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, Qt::AscendingOrder);
+}
+
+int TfrmDocumentAdmin::ListView1Compare(const DocumentListModel::Row& a, const DocumentListModel::Row& b) const
+{
+    return CompareListTexts(a.text(m_sortColumn), b.text(m_sortColumn));
+}
+
+void TfrmDocumentAdmin::ListView1SelectItem(int row)
+{
+    const QString caption = m_documentList->text(row, DocumentListModel::DocumentNo);
+    bool isNumber = false;
+    const int documentNo = caption.toInt(&isNumber);
+    data::StoredProcedure& documents = dataModule().usp_q_Document_Administration;
+    if (!isNumber || !documents.locate(QStringLiteral("Document_No"), documentNo))
+        throw Failure(QStringLiteral("Could not find document number ") + caption);
+}
+
+void TfrmDocumentAdmin::btnCloseClick()
+{
+    if (frmDocumentSearchList && frmDocumentSearchList->isVisible())
+        frmDocumentSearchList->close();
+    close();
+}
+
+void TfrmDocumentAdmin::btnNewClick()
+{
+    if (!m_categorySelected) {
+        inform(QStringLiteral("Select Category To Continue."));
+        return;
+    }
+    data::TDataModule1& dm = dataModule();
+    if (dm.adotCategory.isEmpty())
+        return;
+    if (refuseWhileRunning())
+        return;
+    DocumentOperations& documentOperations = operations();
+    const SessionForThisOperation session(documentOperations, dm);
+
+    // The transaction begins before the dialog opens; a failure to begin it
+    // goes to the general error handler.
+    NewDocumentsBatch batch = documentOperations.beginNewDocuments();
+    const QStringList files = platform::dialogs().openFiles(OpenDialogTitle, QString(), openDialogFilters());
+    std::optional<WaitCursor> cursor;
+    if (!files.isEmpty())
+        cursor.emplace();
+    ProgressWindowSink progress(OperationFinished, shell::frmWaiting);
+    try {
+        // An empty list (the dialog was cancelled) commits the empty
+        // transaction and shows no progress.
+        batch.add(files, &progress);
+    } catch (const std::exception& error) {
+        // Nothing of the batch remains: it has been rolled back as a whole.
+        cursor.reset();
+        OperationFinished = true;
+        platform::dialogs().message(platform::messageOf(error), MessageIcon::Error);
+        return;
+    }
+    OperationFinished = true;
+    QCoreApplication::processEvents();
+    RefreshDocumentList();
+}
+
+void TfrmDocumentAdmin::btnOutClick()
+{
+    const int row = selectedRow();
+    if (row < 0) {
+        inform(QStringLiteral("Please select which document to export."));
+        return;
+    }
+    data::TDataModule1& dm = dataModule();
+    data::StoredProcedure& documents = dm.usp_q_Document_Administration;
+    // Nobody exports a document that is out, its holder included.
+    if (m_documentList->text(row, DocumentListModel::Status) == QLatin1String("OUT")) {
+        inform(QStringLiteral("Document is already booked out by [") + documents.text(QStringLiteral("User_Call_Name"))
+               + QStringLiteral("]."));
+        return;
+    }
+    if (refuseWhileRunning())
+        return;
+    const QString folder = psvDialog1->execute();
+    if (folder.isEmpty()) {
+        ListView1->clearSelection();
+        ListView1->setCurrentIndex(QModelIndex());
+        return;
+    }
+
+    WaitCursor cursor;
+    DocumentOperations& documentOperations = operations();
+    const SessionForThisOperation session(documentOperations, dm);
+    const ExportRequest request = ExportRequest::fromDocumentRow(documents, folder);
+    ProgressWindowSink progress(OperationFinished, shell::frmWaiting);
+    try {
+        documentOperations.ExportDocument(request, &progress);
+    } catch (const std::exception& error) {
+        // Rolled back: the document is as it was; a file already written stays.
+        OperationFinished = true;
+        cursor.restore();
+        inform(platform::messageOf(error));
+        return;
+    }
+    OperationFinished = true;
+    RefreshDocumentList();
+}
+
+void TfrmDocumentAdmin::ListView1DblClick()
+{
+    const shell::LoginState* state = shell::mainState();
+    const int row = selectedRow();
+    if (!state || !state->OpenOnDoubleClick || row < 0) {
+        btnHistoryClick();
+        return;
+    }
+    data::TDataModule1& dm = dataModule();
+    data::StoredProcedure& documents = dm.usp_q_Document_Administration;
+    if (m_documentList->text(row, DocumentListModel::Status) == QLatin1String("OUT")) {
+        if (documents.value(QStringLiteral("User_ID")).toInt() != state->LoggedInUserID)
+            inform(QStringLiteral("Document already booked out by [") + documents.text(QStringLiteral("User_Call_Name"))
+                   + QStringLiteral("]."));
+        else
+            // The holder has the file already; it is not opened again.
+            inform(QStringLiteral("Document is already booked out."));
+        return;
+    }
+    if (refuseWhileRunning())
+        return;
+
+    WaitCursor cursor;
+    DocumentOperations& documentOperations = operations();
+    const SessionForThisOperation session(documentOperations, dm);
+    const ExportRequest request = ExportRequest::fromDocumentRow(documents, state->ExportPath);
+    ProgressWindowSink progress(OperationFinished, shell::frmWaiting);
+    try {
+        documentOperations.OpenDocumentDirectly(request, &progress, [](const QString& target) {
+            // The operation waits a few seconds for the file to show; a file
+            // that still is not there cannot be opened, and the export is
+            // undone rather than left half done.
+            if (!QFileInfo::exists(target))
+                throw Failure(QStringLiteral("The exported file %1 did not appear in time, so it could not be "
+                                             "opened. The export has been undone.")
+                                  .arg(target));
+            // Whether the desktop found a program for the file is not the
+            // export's concern: the file is out either way.
+            platform::dialogs().shellOpen(target);
+        });
+    } catch (const std::exception& error) {
+        OperationFinished = true;
+        cursor.restore();
+        inform(platform::messageOf(error));
+        return;
+    }
+    OperationFinished = true;
+    QCoreApplication::processEvents();
+    showCategoryState();
+    QCoreApplication::processEvents();
+    RefreshDocumentList();
+}
+
+void TfrmDocumentAdmin::btnInClick()
+{
+    if (!frmImportDocList)
+        throw Failure(QStringLiteral("The window frmImportDocList has not been created."));
+    ShowModal(*frmImportDocList);
+}
+
+void TfrmDocumentAdmin::btnVCClick()
+{
+    // The content history window comes with its own work; until then the
+    // button is in place and does nothing.
+}
+
+void TfrmDocumentAdmin::btnSearchClick()
+{
+    // The document search comes with its own work; until then the button is
+    // in place and does nothing.
+}
+
+void TfrmDocumentAdmin::btnHistoryClick()
+{
+    const int row = selectedRow();
+    if (row < 0) {
+        inform(QStringLiteral("Please select which document's history to view."));
+        return;
+    }
+    if (m_documentList->text(row, DocumentListModel::Status) == QLatin1String("NEW")) {
+        inform(QStringLiteral("Document is New and has no History."));
+        return;
+    }
+    // An "IN" or "OUT" document gets the history report's preview, which
+    // comes with the report engine; until then nothing visible happens here.
 }
 
 } // namespace documents
