@@ -1,15 +1,178 @@
 #include "documents/windows/TfrmImportDocList.h"
 
+#include "data/DataModule.h"
+#include "documents/windows/ProgressWindowSink.h"
+#include "documents/windows/TfrmDocumentAdmin.h"
+#include "platform/Dialogs.h"
+#include "platform/Failure.h"
+#include "shell/common/LoginState.h"
+#include "shell/common/TfrmWaiting.h"
+#include "widgets/Application.h"
+#include "widgets/PictureButton.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <optional>
+
 namespace documents {
 
 TfrmImportDocList* frmImportDocList = nullptr;
 
+namespace {
+
+using platform::Failure;
+using platform::MessageIcon;
+
+const QString SelectAllCaption = QStringLiteral("Select All");
+const QString DeselectAllCaption = QStringLiteral("Deselect All");
+
+TfrmDocumentAdmin& documentWindow()
+{
+    if (!frmDocumentAdmin)
+        throw Failure(QStringLiteral("The window frmDocumentAdmin has not been created."));
+    return *frmDocumentAdmin;
+}
+
+data::TDataModule1& dataModule()
+{
+    if (!data::DataModule1)
+        throw Failure(QStringLiteral("The data module has not been created."));
+    return *data::DataModule1;
+}
+
+// Category_Description of a category as the category table holds it: that
+// table has the categories the user may see, so an entry of any other
+// category shows no description. Read without moving the table's current
+// row, which is the program's current category.
+QString categoryDescription(const data::TableDataset& categories, const QVariant& categoryNo)
+{
+    if (!categories.isActive())
+        return QString();
+    const int key = categories.fieldIndex(QStringLiteral("Category_No"));
+    const int description = categories.fieldIndex(QStringLiteral("Category_Description"));
+    for (int row = 0; row < categories.recordCount(); ++row) {
+        if (categories.valueAt(row, key) == categoryNo)
+            return categories.valueAt(row, description).toString();
+    }
+    return QString();
+}
+
+// The progress window for a check-in batch, with the hourglass while the
+// batch works. The boxes a batch shows on its way get the normal cursor:
+// the user has to read and answer them.
+class CheckInProgress : public ProgressWindowSink {
+public:
+    explicit CheckInProgress(bool& operationFinished) : ProgressWindowSink(operationFinished, shell::frmWaiting) {}
+    ~CheckInProgress() override { normalCursor(); }
+    CheckInProgress(const CheckInProgress&) = delete;
+    CheckInProgress& operator=(const CheckInProgress&) = delete;
+
+    void started(const QString& title, int total) override
+    {
+        waitCursor();
+        ProgressWindowSink::started(title, total);
+    }
+
+    void finished() override
+    {
+        ProgressWindowSink::finished();
+        normalCursor();
+    }
+
+    void rowFailed(const QString& message) override { show(message, MessageIcon::Error); }
+    void stopped(const QString& message) override { show(message, MessageIcon::Information); }
+
+private:
+    void show(const QString& message, MessageIcon icon)
+    {
+        const bool waiting = m_waiting;
+        normalCursor();
+        platform::dialogs().message(message, icon);
+        if (waiting)
+            waitCursor();
+    }
+
+    void waitCursor()
+    {
+        if (!std::exchange(m_waiting, true))
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+
+    void normalCursor()
+    {
+        if (std::exchange(m_waiting, false))
+            QApplication::restoreOverrideCursor();
+    }
+
+    bool m_waiting = false;
+};
+
+} // namespace
+
 TfrmImportDocList::TfrmImportDocList(QWidget* parent)
-    : widgets::Form(parent), frame(this, QStringLiteral("Document Import List"), widgets::CommonFrame::Bands::TitleAndButtons)
+    : widgets::Form(parent),
+      frame(this, QStringLiteral("Document Import List"), widgets::CommonFrame::Bands::TitleAndButtons),
+      RbPanel1(frame.titleBand),
+      RbPanel5(frame.body),
+      ListView1(new QTableWidget(0, 3, RbPanel5)),
+      RbPanel3(frame.buttonBar),
+      btnIn(new widgets::PictureButton(QStringLiteral("Import"), QStyle::SP_ArrowDown, RbPanel3)),
+      // Wider than the other buttons: it must hold "Deselect All" too.
+      btnSelectAll(new widgets::PictureButton(SelectAllCaption, QStyle::SP_DialogApplyButton, QSize(121, 39), RbPanel3)),
+      chkDelete(new QCheckBox(QStringLiteral("Delete original file on import"), RbPanel3)),
+      btnClose(new widgets::PictureButton(QStringLiteral("Close"), QStyle::SP_DialogCloseButton, RbPanel3))
 {
     setObjectName(QStringLiteral("frmImportDocList"));
     setWindowTitle(QStringLiteral("Document Import List"));
     setFixedClientSize(QSize(734, 459));
+
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setAccessibleName(QStringLiteral("Document Import List"));
+    ListView1->setHorizontalHeaderLabels({QStringLiteral("List Number"), QStringLiteral("Category"),
+                                          QStringLiteral("Filename")});
+    ListView1->verticalHeader()->hide();
+    // One line of text per row, as in a list, not the taller cells of a grid.
+    ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 6);
+    ListView1->setShowGrid(true);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setWordWrap(false);
+    QHeaderView* header = ListView1->horizontalHeader();
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->resizeSection(ListNumber, 100);
+    header->resizeSection(Category, 200);
+    header->resizeSection(Filename, 410);
+    auto* listLayout = new QVBoxLayout(RbPanel5);
+    listLayout->setContentsMargins(8, 8, 8, 8);
+    listLayout->addWidget(ListView1);
+
+    btnIn->setObjectName(QStringLiteral("btnIn"));
+    btnSelectAll->setObjectName(QStringLiteral("btnSelectAll"));
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    chkDelete->setObjectName(QStringLiteral("chkDelete"));
+    chkDelete->setAccessibleName(chkDelete->text());
+    QPalette white = chkDelete->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    chkDelete->setPalette(white);
+    chkDelete->setChecked(false);
+    frame.addLeft(btnIn);
+    frame.addLeft(btnSelectAll);
+    frame.addCentre(chkDelete);
+    frame.addRight(btnClose);
+
+    using widgets::guarded;
+    connect(this, &Form::shown, this, guarded([this] { FormShow(); }));
+    connect(this, &Form::activated, this, guarded([this] { FormActivate(); }));
+    connect(btnIn, &QPushButton::clicked, this, guarded([this] { btnInClick(); }));
+    connect(btnSelectAll, &QPushButton::clicked, this, guarded([this] { btnSelectAllClick(); }));
+    connect(btnClose, &QPushButton::clicked, this, guarded([this] { btnCloseClick(); }));
+
     if (!frmImportDocList)
         frmImportDocList = this;
 }
@@ -18,6 +181,120 @@ TfrmImportDocList::~TfrmImportDocList()
 {
     if (frmImportDocList == this)
         frmImportDocList = nullptr;
+}
+
+void TfrmImportDocList::OpenImportList()
+{
+    documentWindow().operations().procedures().OpenImportList();
+}
+
+void TfrmImportDocList::FillImportList()
+{
+    ListView1->setRowCount(0);
+    try {
+        OpenImportList();
+        QCoreApplication::processEvents();
+        data::TDataModule1& dm = dataModule();
+        data::StoredProcedure& entries = dm.usp_q_ImportDocList;
+        for (entries.first(); !entries.eof(); entries.next()) {
+            auto* number = new QTableWidgetItem(entries.text(QStringLiteral("ImportList_No")));
+            number->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            number->setCheckState(Qt::Unchecked);
+            auto* category = new QTableWidgetItem(
+                categoryDescription(dm.adotCategory, entries.value(QStringLiteral("Category_No"))));
+            auto* path = new QTableWidgetItem(entries.text(QStringLiteral("ImportList_Path")));
+            path->setToolTip(path->text());
+            const int row = ListView1->rowCount();
+            ListView1->insertRow(row);
+            ListView1->setItem(row, ListNumber, number);
+            ListView1->setItem(row, Category, category);
+            ListView1->setItem(row, Filename, path);
+        }
+    } catch (const std::exception& error) {
+        platform::dialogs().message(platform::messageOf(error), MessageIcon::Error);
+    }
+}
+
+void TfrmImportDocList::SetAllChecked(bool checked)
+{
+    for (int row = 0; row < ListView1->rowCount(); ++row)
+        ListView1->item(row, ListNumber)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+QList<ImportListItem> TfrmImportDocList::checkedEntries() const
+{
+    QList<ImportListItem> entries;
+    for (int row = 0; row < ListView1->rowCount(); ++row) {
+        const QTableWidgetItem* number = ListView1->item(row, ListNumber);
+        if (number->checkState() == Qt::Checked)
+            entries << ImportListItem{number->text(), ListView1->item(row, Filename)->text()};
+    }
+    return entries;
+}
+
+void TfrmImportDocList::FormShow()
+{
+    FillImportList();
+}
+
+void TfrmImportDocList::FormActivate()
+{
+    const shell::LoginState* state = shell::mainState();
+    chkDelete->setChecked(state && state->DeleteOnImport);
+}
+
+void TfrmImportDocList::btnSelectAllClick()
+{
+    if (ListView1->rowCount() == 0)
+        return;
+    if (btnSelectAll->text() == SelectAllCaption) {
+        btnSelectAll->setCaption(DeselectAllCaption);
+        SetAllChecked(true);
+        ListView1->clearSelection();
+        ListView1->setCurrentItem(nullptr);
+    } else if (btnSelectAll->text() == DeselectAllCaption) {
+        btnSelectAll->setCaption(SelectAllCaption);
+        SetAllChecked(false);
+    }
+}
+
+void TfrmImportDocList::btnCloseClick()
+{
+    chkDelete->setChecked(false);
+    btnSelectAll->setCaption(SelectAllCaption);
+    close();
+}
+
+void TfrmImportDocList::btnInClick()
+{
+    TfrmDocumentAdmin& documents = documentWindow();
+    DocumentOperations& operations = documents.operations();
+    // The batch lets clicks through between its steps; a second batch would
+    // run inside the first one's transaction.
+    if (operations.isRunning()) {
+        platform::dialogs().message(DocumentOperations::OperationRunningMessage(), MessageIcon::Information);
+        return;
+    }
+    const QList<ImportListItem> entries = checkedEntries();
+    if (entries.isEmpty()) {
+        platform::dialogs().message(QStringLiteral("Please check document(s) to import."), MessageIcon::Information);
+        return;
+    }
+    try {
+        {
+            // Each row's failure and a missing file are shown by the progress
+            // display as the batch goes; the batch ends with it closing.
+            CheckInProgress progress(documents.OperationFinished);
+            operations.CheckInEntries(entries, chkDelete->isChecked(), &progress);
+        }
+        FillImportList();
+        QCoreApplication::processEvents();
+        documents.RefreshDocumentList();
+        btnSelectAll->setCaption(SelectAllCaption);
+    } catch (const std::exception& error) {
+        documents.OperationFinished = true;
+        platform::dialogs().message(platform::messageOf(error), MessageIcon::Error);
+    }
 }
 
 } // namespace documents
