@@ -1,15 +1,113 @@
 #include "documents/windows/TfrmDocContainerHis.h"
 
+#include "data/DataModule.h"
+#include "documents/operations/DocumentOperations.h"
+#include "documents/windows/TfrmDocumentAdmin.h"
+#include "platform/Dialogs.h"
+#include "platform/Failure.h"
+#include "widgets/Application.h"
+#include "widgets/FolderBrowseDialog.h"
+#include "widgets/PictureButton.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
 namespace documents {
 
 TfrmDocContainerHis* frmDocContainerHis = nullptr;
 
+namespace {
+
+using platform::Failure;
+using platform::MessageIcon;
+
+TfrmDocumentAdmin& documentWindow()
+{
+    if (!frmDocumentAdmin)
+        throw Failure(QStringLiteral("The window frmDocumentAdmin has not been created."));
+    return *frmDocumentAdmin;
+}
+
+data::StoredProcedure& historyQuery()
+{
+    if (!data::DataModule1)
+        throw Failure(QStringLiteral("The data module has not been created."));
+    return data::DataModule1->usp_q_Document_Container_History;
+}
+
+void inform(const QString& text)
+{
+    platform::dialogs().message(text, MessageIcon::Information);
+}
+
+void showError(const std::exception& error)
+{
+    platform::dialogs().message(platform::messageOf(error), MessageIcon::Error);
+}
+
+} // namespace
+
 TfrmDocContainerHis::TfrmDocContainerHis(QWidget* parent)
-    : widgets::Form(parent), frame(this, QStringLiteral("Document Content History"), widgets::CommonFrame::Bands::TitleAndButtons)
+    : widgets::Form(parent),
+      frame(this, QStringLiteral("Document Content History"), widgets::CommonFrame::Bands::TitleAndButtons),
+      RbPanel1(frame.titleBand),
+      RbPanel5(frame.body),
+      ListView1(new QTableWidget(0, 6, RbPanel5)),
+      RbPanel3(frame.buttonBar),
+      btnOut(new widgets::PictureButton(QStringLiteral("Export"), QStyle::SP_ArrowUp, RbPanel3)),
+      btnClose(new widgets::PictureButton(QStringLiteral("Close"), QStyle::SP_DialogCloseButton, RbPanel3))
 {
     setObjectName(QStringLiteral("frmDocContainerHis"));
     setWindowTitle(QStringLiteral("Document Content History"));
     setFixedClientSize(QSize(766, 550));
+
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setAccessibleName(QStringLiteral("Document Content History"));
+    ListView1->setHorizontalHeaderLabels({QStringLiteral("Log No"), QStringLiteral("Doc No"),
+                                          QStringLiteral("Log Description"), QStringLiteral("Last Accessed"),
+                                          QStringLiteral("File Size"), QStringLiteral("User")});
+    ListView1->verticalHeader()->hide();
+    // One line of text per row, as in a list, not the taller cells of a grid.
+    ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 6);
+    ListView1->setShowGrid(true);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setWordWrap(false);
+    QHeaderView* header = ListView1->horizontalHeader();
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    const int widths[] = {70, 70, 200, 175, 100, 115};
+    for (int column = LogNo; column <= User; ++column)
+        header->resizeSection(column, widths[column]);
+    for (int column : {DocNo, LastAccessed})
+        ListView1->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignCenter);
+    auto* listLayout = new QVBoxLayout(RbPanel5);
+    listLayout->setContentsMargins(8, 8, 8, 8);
+    listLayout->addWidget(ListView1);
+
+    btnOut->setObjectName(QStringLiteral("btnOut"));
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    frame.addLeft(btnOut);
+    frame.addRight(btnClose);
+
+    using widgets::guarded;
+    connect(this, &Form::shown, this, guarded([this] { FormShow(); }));
+    connect(btnOut, &QPushButton::clicked, this, guarded([this] { btnOutClick(); }));
+    connect(btnClose, &QPushButton::clicked, this, guarded([this] { btnCloseClick(); }));
+    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                // Only a row that becomes selected moves the query; losing the
+                // selection leaves the current version where it is.
+                if (selected.isEmpty())
+                    return;
+                const int row = selected.indexes().first().row();
+                widgets::runGuarded([this, row] { ListView1SelectItem(row); });
+            });
+
     if (!frmDocContainerHis)
         frmDocContainerHis = this;
 }
@@ -18,6 +116,116 @@ TfrmDocContainerHis::~TfrmDocContainerHis()
 {
     if (frmDocContainerHis == this)
         frmDocContainerHis = nullptr;
+}
+
+void TfrmDocContainerHis::ShowForSelectedDocument(TfrmDocumentAdmin& documents)
+{
+    const int row = documents.selectedRow();
+    if (row < 0) {
+        inform(QStringLiteral("Please select a document."));
+        return;
+    }
+    try {
+        data::StoredProcedure& history = historyQuery();
+        history.close();
+        history.setParam(1, documents.documentList().text(row, DocumentListModel::DocumentNo).toInt());
+        history.open();
+        documents.ShowModal(*this);
+        if (documents.ListView1->isVisible() && documents.ListView1->isEnabled())
+            documents.ListView1->setFocus();
+    } catch (const std::exception& error) {
+        showError(error);
+    }
+}
+
+void TfrmDocContainerHis::FillContentHistory()
+{
+    ListView1->setRowCount(0);
+    try {
+        data::StoredProcedure& history = historyQuery();
+        const struct {
+            Column column;
+            const char* field;
+        } fields[] = {{LogNo, "Log_No"},           {DocNo, "Document_No"},
+                      {LogDescription, "Log_Description"}, {LastAccessed, "Timestamp"},
+                      {FileSize, "Document_File_Size"},    {User, "User_Call_Name"}};
+        for (history.first(); !history.eof(); history.next()) {
+            const int row = ListView1->rowCount();
+            ListView1->insertRow(row);
+            for (const auto& [column, field] : fields) {
+                auto* item = new QTableWidgetItem(history.text(QString::fromLatin1(field)));
+                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+                if (column == DocNo || column == LastAccessed)
+                    item->setTextAlignment(Qt::AlignCenter);
+                if (column == LogDescription)
+                    item->setToolTip(item->text());
+                ListView1->setItem(row, column, item);
+            }
+        }
+    } catch (const std::exception& error) {
+        showError(error);
+    }
+    ListView1->clearSelection();
+    ListView1->setCurrentItem(nullptr);
+}
+
+int TfrmDocContainerHis::selectedRow() const
+{
+    const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TfrmDocContainerHis::FormShow()
+{
+    FillContentHistory();
+}
+
+void TfrmDocContainerHis::ListView1SelectItem(int row)
+{
+    const QTableWidgetItem* item = ListView1->item(row, LogNo);
+    const QString caption = item ? item->text() : QString();
+    bool isNumber = false;
+    const int logNo = caption.toInt(&isNumber);
+    if (!isNumber || !historyQuery().locate(QStringLiteral("Log_No"), logNo))
+        throw Failure(QStringLiteral("Could not find log number ") + caption);
+}
+
+void TfrmDocContainerHis::btnOutClick()
+{
+    if (selectedRow() < 0) {
+        inform(QStringLiteral("Please select which document to export."));
+        return;
+    }
+    TfrmDocumentAdmin& documents = documentWindow();
+    DocumentOperations& operations = documents.operations();
+    if (operations.isRunning()) {
+        inform(DocumentOperations::OperationRunningMessage());
+        return;
+    }
+    const QString folder = documents.psvDialog1->execute();
+    if (folder.isEmpty()) {
+        ListView1->clearSelection();
+        ListView1->setCurrentItem(nullptr);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        QCoreApplication::processEvents();
+        // The file name comes from the version's log text; one that would
+        // leave the chosen folder is refused before anything is written.
+        operations.ExportVersion(VersionRequest::fromVersionRow(historyQuery(), folder));
+    } catch (const std::exception& error) {
+        QApplication::restoreOverrideCursor();
+        showError(error);
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrmDocContainerHis::btnCloseClick()
+{
+    historyQuery().close();
+    close();
 }
 
 } // namespace documents

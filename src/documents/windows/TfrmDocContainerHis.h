@@ -3,17 +3,55 @@
 #include "widgets/CommonFrame.h"
 #include "widgets/Form.h"
 
+class QTableWidget;
+
+namespace widgets {
+class PictureButton;
+}
+
 namespace documents {
 
-// The content history of a document: its stored versions, each of which can
-// be written back to disk.
+class TfrmDocumentAdmin;
+
+// The content history of a document: the log entries that keep a copy of
+// its content, each of which can be written back to disk into a folder the
+// user picks. The copy is logged and put on the user's import list, so it
+// can be checked in again as the current content. Shown modally by the
+// document window, created once and kept for the run.
 class TfrmDocContainerHis : public widgets::Form {
     Q_OBJECT
 public:
+    enum Column { LogNo, DocNo, LogDescription, LastAccessed, FileSize, User };
+
     explicit TfrmDocContainerHis(QWidget* parent = nullptr);
     ~TfrmDocContainerHis() override;
 
     widgets::CommonFrame frame;
+    widgets::GradientPanel* RbPanel1;
+    widgets::ContentPanel* RbPanel5;
+    // One row per content version, in the server's order.
+    QTableWidget* ListView1;
+    widgets::GradientPanel* RbPanel3;
+    widgets::PictureButton* btnOut;
+    widgets::PictureButton* btnClose;
+
+    // The document window's History button: opens the versions of the
+    // document selected there and shows this window modally (through the
+    // document window's ShowModal); afterwards the document list gets the
+    // focus back. Without a selected document it only says so.
+    void ShowForSelectedDocument(TfrmDocumentAdmin& documents);
+
+    // Lists the rows of the open content history query, none selected. A
+    // failure is shown; the rows read before it stay.
+    void FillContentHistory();
+    // The selected row, or -1.
+    int selectedRow() const;
+
+    void FormShow();
+    // Makes the version of this list row the query's current row.
+    void ListView1SelectItem(int row);
+    void btnOutClick();
+    void btnCloseClick();
 };
 
 extern TfrmDocContainerHis* frmDocContainerHis;
