@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 
 using documents::DocumentListModel;
 using platform::MessageIcon;
@@ -265,6 +266,34 @@ private Q_SLOTS:
         QCOMPARE(f->list().text(row, DocumentListModel::User), QStringLiteral("Ada Admin"));
         QCOMPARE(stateOf(number).mid(0, 2), (QStringList{QStringLiteral("OUT"), QString::number(f->ada)}));
         QCOMPARE(stateOf(number).mid(2), (QStringList{QStringLiteral("OUT:sheet.xls"), target}));
+    }
+
+    void directOpenGivesUpOnAFileThatNeverAppears()
+    {
+        const int number = f->addDocumentFrom(f->letters, f->writeFile(QStringLiteral("source/sheet.xls"), "x"),
+                                              QStringLiteral("IN"), f->ada);
+        logInWith(true);
+        f->clickCategory(QStringLiteral("Letters"));
+        const QStringList before = stateOf(number);
+        const QString target = openFolder + QStringLiteral("/sheet.xls");
+        // Something takes the file away as soon as it has been written.
+        const QMetaObject::Connection remover =
+            connect(shell::frmWaiting->xipZip, &QProgressBar::valueChanged, this, [target](int value) {
+                if (value == 1)
+                    QFile::remove(target);
+            });
+
+        f->doubleClickDocument(number);
+        disconnect(remover);
+
+        QCOMPARE(f->dialogs().shown().size(), 1);
+        QCOMPARE(f->dialogs().lastMessage(),
+                 QStringLiteral("The exported file %1 did not appear in time, so it could not be opened. "
+                                "The export has been undone.")
+                     .arg(target));
+        QCOMPARE(f->dialogs().shown().first().icon, MessageIcon::Information);
+        QCOMPARE(stateOf(number), before);
+        QVERIFY(f->progressClosed());
     }
 
     void reportBoxes_data()

@@ -5,6 +5,7 @@
 
 #include "DocumentWindowFixture.h"
 
+#include "documents/windows/TfrmDocumentSearchList.h"
 #include "platform/IniFile.h"
 #include "widgets/PanelSplitter.h"
 #include "widgets/PictureButton.h"
@@ -259,6 +260,17 @@ private Q_SLOTS:
         f->main().UserSecurityLevel = qint16(level == 1 ? 2 : 1);
         f->window().show();
         QCOMPARE(f->window().btnVC->isVisible(), !shown);
+    }
+
+    void closeAlsoClosesTheSearchResults()
+    {
+        f->logIn(f->ada, 1);
+        documents::frmDocumentSearchList->show();
+
+        f->window().btnClose->click();
+
+        QVERIFY(!f->window().isVisible());
+        QVERIFY(!documents::frmDocumentSearchList->isVisible());
     }
 
     void closeAndRefreshKeepTheirPlaceOnResize_data()
