@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -57,7 +58,22 @@ QString qtDateTimeFormat(const QString& format)
     return result;
 }
 
+// The user's time zone, looked up once: converting through it is a search in
+// memory, where a plain local-time conversion asks the C library every time.
+const QTimeZone& userTimeZone()
+{
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    return zone;
+}
+
 } // namespace
+
+QDateTime inUserTimeZone(const QDateTime& time)
+{
+    if (!time.isValid() || (time.timeSpec() == Qt::TimeZone && time.timeZone() == userTimeZone()))
+        return time;
+    return userTimeZone().isValid() ? time.toTimeZone(userTimeZone()) : time.toLocalTime();
+}
 
 QString fieldText(const FieldDef& field, const QVariant& value)
 {
@@ -73,7 +89,7 @@ QString fieldText(const FieldDef& field, const QVariant& value)
     case FieldKind::Blob:
         return QString::fromUtf8(value.toByteArray());
     case FieldKind::DateTime: {
-        const QDateTime time = value.toDateTime().toLocalTime();
+        const QDateTime time = inUserTimeZone(value.toDateTime());
         const QString date = QLocale().toString(time.date(), QLocale::ShortFormat);
         if (time.time() == QTime(0, 0))
             return date;
@@ -126,7 +142,7 @@ void Dataset::setRows(QList<Row> rows)
         row.resize(m_fields.size());
         for (int i = 0; i < m_fields.size(); ++i) {
             if (m_fields[i].kind == FieldKind::DateTime && !row[i].isNull())
-                row[i] = row[i].toDateTime().toLocalTime();
+                row[i] = inUserTimeZone(row[i].toDateTime());
         }
     }
     m_rows = std::move(rows);

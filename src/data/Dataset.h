@@ -124,6 +124,9 @@ private:
     Row m_buffer;
 };
 
+// A date-time in the user's time zone, as datasets hold them.
+QDateTime inUserTimeZone(const QDateTime& time);
+
 // A value read as text the way the data layer reads every field.
 QString fieldText(const FieldDef& field, const QVariant& value);
 

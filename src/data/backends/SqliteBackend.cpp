@@ -18,13 +18,23 @@ namespace {
 
 const char* const nowUtc = "strftime('%Y-%m-%d %H:%M:%f', 'now')";
 
-QDateTime parseUtc(const QString& text)
+// Times are stored as "YYYY-MM-DD HH:MM:SS.SSS" in UTC. Read digit by digit:
+// a list of many thousand documents spends most of its time here otherwise.
+QDateTime parseUtc(const char* text, int length)
 {
-    QDateTime time = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    if (!time.isValid())
-        time = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    time.setTimeZone(QTimeZone::utc());
-    return time;
+    const auto number = [&](int from, int digits) {
+        int value = 0;
+        for (int i = from; i < from + digits; ++i) {
+            if (i >= length || text[i] < '0' || text[i] > '9')
+                return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const int milliseconds = length >= 23 ? number(20, 3) : 0;
+    const QTime time(number(11, 2), number(14, 2), number(17, 2), std::max(milliseconds, 0));
+    return QDateTime(date, time, QTimeZone::utc());
 }
 
 void checkLength(const Argument& argument, const char* column, int maxLength)
@@ -134,7 +144,8 @@ public:
             return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, index)),
                                      sqlite3_column_bytes(m_statement, index));
         case FieldKind::DateTime:
-            return parseUtc(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, index))));
+            return parseUtc(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, index)),
+                            sqlite3_column_bytes(m_statement, index));
         case FieldKind::Bytes:
         case FieldKind::Blob: {
             const void* data = sqlite3_column_blob(m_statement, index);
