@@ -3,6 +3,7 @@
 #include "data/DataModule.h"
 #include "documents/operations/DocumentOperations.h"
 #include "documents/windows/ProgressWindowSink.h"
+#include "documents/windows/TfrmDocContainerHis.h"
 #include "documents/windows/TfrmDocumentSearchList.h"
 #include "documents/windows/TfrmImportDocList.h"
 #include "platform/Dialogs.h"
@@ -703,8 +704,8 @@ void TfrmDocumentAdmin::btnInClick()
 
 void TfrmDocumentAdmin::btnVCClick()
 {
-    // The content history window comes with its own work; until then the
-    // button is in place and does nothing.
+    if (frmDocContainerHis)
+        frmDocContainerHis->ShowForSelectedDocument(*this);
 }
 
 void TfrmDocumentAdmin::btnSearchClick()

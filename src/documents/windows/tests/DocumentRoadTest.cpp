@@ -145,7 +145,7 @@ private Q_SLOTS:
 
         // Its versions: as added, as checked in.
         QVERIFY(f->clickDocument(number));
-        history().ShowForSelectedDocument(f->window());
+        f->window().btnVC->click();
         QVERIFY(history().isVisible());
         QCOMPARE(history().ListView1->rowCount(), 2);
         const QStringList firstVersion = tableRow(history().ListView1, 0);
@@ -191,7 +191,7 @@ private Q_SLOTS:
 
         // The check-in of the old content is a version of its own.
         QVERIFY(f->clickDocument(number));
-        history().ShowForSelectedDocument(f->window());
+        f->window().btnVC->click();
         QCOMPARE(history().ListView1->rowCount(), 3);
         const QStringList newest = tableRow(history().ListView1, 2);
         QCOMPARE(newest.value(TfrmDocContainerHis::LogDescription), QStringLiteral("IN:report.doc"));
