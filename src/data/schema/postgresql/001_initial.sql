@@ -216,14 +216,11 @@ $$;
 ------------------------------------------------------------------------------
 -- Documents
 
-CREATE FUNCTION usp_i_document(
-    p_category_no int, p_filename text, p_status text, p_container bytea,
-    p_file_size text, p_user_id int)
-RETURNS TABLE (oi_document_no int)
+-- Checked apart from the insert, so that a large content goes from the
+-- call straight into its row without passing through PL/pgSQL.
+CREATE FUNCTION check_new_document(p_category_no int, p_filename text, p_status text, p_file_size text)
+RETURNS void
 LANGUAGE plpgsql AS $$
-#variable_conflict use_column
-DECLARE
-    new_container_id bigint;
 BEGIN
     PERFORM check_length(p_filename, 'Document_Filename', 255);
     PERFORM check_length(p_status, 'Document_Status', 3);
@@ -232,34 +229,46 @@ BEGIN
        AND NOT EXISTS (SELECT 1 FROM category AS c WHERE c.category_no = p_category_no) THEN
         RAISE EXCEPTION 'Category % does not exist.', p_category_no;
     END IF;
-    IF p_container IS NOT NULL THEN
-        INSERT INTO container AS k (document_container) VALUES (p_container)
-        RETURNING k.container_id INTO new_container_id;
-    END IF;
-    INSERT INTO document AS d (category_no, document_filename, document_status,
-                               container_id, document_file_size, user_id)
-    VALUES (p_category_no, p_filename, p_status, new_container_id, p_file_size, p_user_id)
-    RETURNING d.document_no INTO oi_document_no;
-    RETURN NEXT;
 END;
+$$;
+
+CREATE FUNCTION usp_i_document(
+    p_category_no int, p_filename text, p_status text, p_container bytea,
+    p_file_size text, p_user_id int)
+RETURNS TABLE (oi_document_no int)
+LANGUAGE sql AS $$
+    SELECT check_new_document(p_category_no, p_filename, p_status, p_file_size);
+    WITH stored AS (
+        INSERT INTO container (document_container)
+        SELECT p_container WHERE p_container IS NOT NULL
+        RETURNING container_id)
+    INSERT INTO document (category_no, document_filename, document_status, container_id,
+                          document_file_size, user_id)
+    VALUES (p_category_no, p_filename, p_status, (SELECT container_id FROM stored), p_file_size, p_user_id)
+    RETURNING document_no;
 $$;
 
 -- Without content: a check-out; status, holder and time change, the content
 -- and its size stay. With content: a check-in; the content is replaced and the
 -- previous one is dropped unless a log entry keeps it as a version.
-CREATE FUNCTION usp_u_document(
-    p_document_no int, p_status text, p_container bytea, p_file_size text,
+--
+-- The content itself goes from the call straight into its row through plain
+-- SQL; the checks and the rest run in PL/pgSQL helpers. Passed through
+-- PL/pgSQL, a large content cost about half as much time again as its insert.
+
+-- Refuses bad texts and stale row versions. A check-out is done here and
+-- returns no row; for a check-in the document row is locked and the content
+-- it held is returned.
+CREATE FUNCTION prepare_document_update(
+    p_document_no int, p_status text, p_has_content boolean, p_file_size text,
     p_user_id int, p_row_version bytea)
-RETURNS void
+RETURNS TABLE (old_container_id bigint)
 LANGUAGE plpgsql AS $$
 #variable_conflict use_column
-DECLARE
-    old_container_id bigint;
-    new_container_id bigint;
 BEGIN
     PERFORM check_length(p_status, 'Document_Status', 3);
     PERFORM check_length(p_file_size, 'Document_File_Size', 20);
-    IF p_container IS NULL THEN
+    IF NOT p_has_content THEN
         UPDATE document AS d
            SET document_status = p_status,
                user_id = p_user_id,
@@ -267,30 +276,11 @@ BEGIN
          WHERE d.document_no = p_document_no
            AND (p_row_version IS NULL OR d."timestamp" = p_row_version);
     ELSE
-        -- Lock the row first so that the content it held is read and replaced
-        -- as one step; a stale row version is refused before anything is stored.
         SELECT d.container_id INTO old_container_id
           FROM document AS d
          WHERE d.document_no = p_document_no
            AND (p_row_version IS NULL OR d."timestamp" = p_row_version)
            FOR NO KEY UPDATE;
-        IF FOUND THEN
-            INSERT INTO container AS k (document_container) VALUES (p_container)
-            RETURNING k.container_id INTO new_container_id;
-            UPDATE document AS d
-               SET document_status = p_status,
-                   container_id = new_container_id,
-                   document_file_size = p_file_size,
-                   user_id = p_user_id,
-                   last_changed = now()
-             WHERE d.document_no = p_document_no;
-            IF old_container_id IS NOT NULL
-               AND NOT EXISTS (SELECT 1 FROM logtable AS l WHERE l.container_id = old_container_id)
-               AND NOT EXISTS (SELECT 1 FROM document AS d WHERE d.container_id = old_container_id) THEN
-                DELETE FROM container AS k WHERE k.container_id = old_container_id;
-            END IF;
-            RETURN;
-        END IF;
     END IF;
     IF NOT FOUND THEN
         IF EXISTS (SELECT 1 FROM document AS d WHERE d.document_no = p_document_no) THEN
@@ -298,7 +288,51 @@ BEGIN
         END IF;
         RAISE EXCEPTION 'Document % does not exist.', coalesce(p_document_no::text, 'NULL');
     END IF;
+    IF p_has_content THEN
+        RETURN NEXT;
+    END IF;
 END;
+$$;
+
+-- Points a checked-in document at its new content and drops the old content
+-- unless a version keeps it.
+CREATE FUNCTION finish_check_in(
+    p_document_no int, p_status text, p_file_size text, p_user_id int,
+    p_old_container_id bigint, p_new_container_id bigint)
+RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+    UPDATE document AS d
+       SET document_status = p_status,
+           container_id = p_new_container_id,
+           document_file_size = p_file_size,
+           user_id = p_user_id,
+           last_changed = now()
+     WHERE d.document_no = p_document_no;
+    IF p_old_container_id IS NOT NULL
+       AND NOT EXISTS (SELECT 1 FROM logtable AS l WHERE l.container_id = p_old_container_id)
+       AND NOT EXISTS (SELECT 1 FROM document AS d WHERE d.container_id = p_old_container_id) THEN
+        DELETE FROM container AS k WHERE k.container_id = p_old_container_id;
+    END IF;
+END;
+$$;
+
+CREATE FUNCTION usp_u_document(
+    p_document_no int, p_status text, p_container bytea, p_file_size text,
+    p_user_id int, p_row_version bytea)
+RETURNS void
+LANGUAGE sql AS $$
+    WITH prepared AS (
+        SELECT old_container_id
+          FROM prepare_document_update(p_document_no, p_status, p_container IS NOT NULL,
+                                       p_file_size, p_user_id, p_row_version)),
+    stored AS (
+        INSERT INTO container (document_container)
+        SELECT p_container FROM prepared
+        RETURNING container_id)
+    SELECT finish_check_in(p_document_no, p_status, p_file_size, p_user_id,
+                           prepared.old_container_id, stored.container_id)
+      FROM prepared CROSS JOIN stored;
 $$;
 
 CREATE FUNCTION usp_q_document_administration(p_category_no int)
