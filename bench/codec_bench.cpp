@@ -32,6 +32,7 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -509,6 +510,15 @@ double seconds(const std::chrono::steady_clock::time_point& since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// User and system time of the whole process, all threads.
+double processorSeconds()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // Stock zlib at the writer settings our containers used to be made with:
 // the whole file read, then deflated at level 9 into one buffer.
 QByteArray zlibLevel9(const QString& path)
@@ -568,6 +578,8 @@ struct Figures {
     qint64 ourBytes = 0;
     double zlibCompress = 0;
     double ourCompress = 0;
+    double zlibCompressCpu = 0; // processor time of the fastest runs, all threads
+    double ourCompressCpu = 0;
     double zlibInflate = 0;       // into memory
     double zlibInflateToFile = 0; // 4 KiB pieces into a new file
     double ourExpand = 0;         // into a new file
@@ -581,6 +593,8 @@ struct Figures {
         ourBytes += other.ourBytes;
         zlibCompress += other.zlibCompress;
         ourCompress += other.ourCompress;
+        zlibCompressCpu += other.zlibCompressCpu;
+        ourCompressCpu += other.ourCompressCpu;
         zlibInflate += other.zlibInflate;
         zlibInflateToFile += other.zlibInflateToFile;
         ourExpand += other.ourExpand;
@@ -611,16 +625,36 @@ Figures measureFolder(const QString& folder, const QString& scratchFolder, const
         work();
         return seconds(start);
     };
+    // Wall time and processor time of the fastest run. Processor time does
+    // not change when other programs take a core away, wall time does.
+    auto fastestWithCpu = [repeat](auto work, double& wall, double& cpu) {
+        double bestWall = std::numeric_limits<double>::max();
+        double bestCpu = 0;
+        for (int run = 0; run < repeat; ++run) {
+            const double cpuBefore = processorSeconds();
+            const auto start = std::chrono::steady_clock::now();
+            work();
+            const double took = seconds(start);
+            if (took < bestWall) {
+                bestWall = took;
+                bestCpu = processorSeconds() - cpuBefore;
+            }
+        }
+        wall += bestWall;
+        cpu += bestCpu;
+    };
     for (const QString& path : filesUnder(folder, {QStringLiteral("*")})) {
         ++figures.files;
         const QByteArray original = readFile(path);
         figures.bytes += original.size();
 
         QByteArray ours;
-        figures.ourCompress += fastest([&] {
-            ours.clear();
-            return timed([&] { documents::codec::compressFileToContainer(path, ours, settings); });
-        });
+        fastestWithCpu(
+            [&] {
+                ours.clear();
+                documents::codec::compressFileToContainer(path, ours, settings);
+            },
+            figures.ourCompress, figures.ourCompressCpu);
         figures.ourBytes += ours.size();
 
         bool right = true;
@@ -636,7 +670,7 @@ Figures measureFolder(const QString& folder, const QString& scratchFolder, const
         }
 
         QByteArray level9;
-        figures.zlibCompress += fastest([&] { return timed([&] { level9 = zlibLevel9(path); }); });
+        fastestWithCpu([&] { level9 = zlibLevel9(path); }, figures.zlibCompress, figures.zlibCompressCpu);
         figures.zlibBytes += level9.size();
 
         // The same bytes as our reader got: our container.
@@ -685,12 +719,12 @@ void printHeader()
 {
     out() << padded(QStringLiteral("class"), -11) << padded(QStringLiteral("files"), 6)
           << padded(QStringLiteral("MB"), 7) << " |" << padded(QStringLiteral("zlib9"), 7)
-          << padded(QStringLiteral("ours"), 7) << padded(QStringLiteral("speed"), 7) << " |"
-          << padded(QStringLiteral("zlib9%"), 7) << padded(QStringLiteral("ours%"), 7)
+          << padded(QStringLiteral("ours"), 7) << padded(QStringLiteral("speed"), 7)
+          << padded(QStringLiteral("cpu"), 7) << " |" << padded(QStringLiteral("zlib9%"), 7) << padded(QStringLiteral("ours%"), 7)
           << padded(QStringLiteral("vs zlib9"), 9) << " |" << padded(QStringLiteral("infl>f"), 7)
           << padded(QStringLiteral("ours"), 7) << padded(QStringLiteral("speed"), 7) << " |"
           << padded(QStringLiteral("infl>m"), 7) << padded(QStringLiteral("speed"), 7) << "\n";
-    out() << QString(112, QLatin1Char('-')) << "\n";
+    out() << QString(119, QLatin1Char('-')) << "\n";
 }
 
 void printRow(const QString& name, const Figures& f)
@@ -699,7 +733,8 @@ void printRow(const QString& name, const Figures& f)
     auto times = [](double reference, double ours) { return fixed(reference / ours, 2) + QLatin1Char('x'); };
     out() << padded(name, -11) << padded(QString::number(f.files), 6) << padded(fixed(mb, 1), 7) << " |"
           << padded(fixed(mb / f.zlibCompress, 1), 7) << padded(fixed(mb / f.ourCompress, 1), 7)
-          << padded(times(f.zlibCompress, f.ourCompress), 7) << " |"
+          << padded(times(f.zlibCompress, f.ourCompress), 7)
+          << padded(times(f.zlibCompressCpu, f.ourCompressCpu), 7) << " |"
           << padded(fixed(100.0 * double(f.zlibBytes) / double(f.bytes), 2), 7)
           << padded(fixed(100.0 * double(f.ourBytes) / double(f.bytes), 2), 7)
           << padded((f.ourBytes >= f.zlibBytes ? QStringLiteral("+") : QString())
@@ -893,6 +928,7 @@ int main(int argc, char** argv)
           << WriterSettings::MaxThreads << " threads. Reader: zlib inflate.\n"
           << "Figures in MB/s of uncompressed bytes (1 MB = 10^6 bytes); speed = their time / our time.\n"
           << "  zlib9 / ours     compression: file read + zlib level 9 deflate / CompressFileToContainer\n"
+          << "  cpu              processor time of zlib level 9 / ours (all our threads): work, whatever the load\n"
           << "  zlib9% / ours%   container size in % of the file; vs zlib9: our size against zlib level 9\n"
           << "  infl>f / ours    expansion into a new file: zlib inflate, 4 KiB pieces / ExpandContainerToFile\n"
           << "  infl>m           zlib uncompress() of the same container into memory, no file\n"
@@ -912,7 +948,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    out() << QString(112, QLatin1Char('-')) << "\n";
+    out() << QString(119, QLatin1Char('-')) << "\n";
     printRow(QStringLiteral("whole"), whole);
     out() << "Load average after: " << loadAverage() << "\n";
 
