@@ -154,14 +154,7 @@ void RecordingSink::stopped(const QString& message)
 
 LockHolder::LockHolder(const QString& path)
 {
-    m_process.start(QStringLiteral("python3"),
-                    {QStringLiteral("-c"),
-                     QStringLiteral("import fcntl, sys\n"
-                                    "f = open(sys.argv[1], 'a+')\n"
-                                    "fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
-                                    "print('locked', flush=True)\n"
-                                    "sys.stdin.read()\n"),
-                     path});
+    m_process.start(QStringLiteral(LOCK_HOLDER_PATH), {path, QStringLiteral("write")});
     m_holding = m_process.waitForStarted(10000) && m_process.waitForReadyRead(10000)
         && m_process.readAllStandardOutput().startsWith("locked");
 }

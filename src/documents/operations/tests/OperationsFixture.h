@@ -72,8 +72,8 @@ public:
     void stopped(const QString& message) override;
 };
 
-// Another program holding a file locked: python3 takes an exclusive POSIX
-// lock with fcntl.lockf and keeps it until this object goes.
+// Another program holding a file locked: a second process takes an exclusive
+// POSIX lock (as fcntl and lockf do) and keeps it until this object goes.
 class LockHolder {
 public:
     explicit LockHolder(const QString& path);
