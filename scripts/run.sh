@@ -13,7 +13,8 @@ bin="$build/bin"
 mkdir -p "$bin/Ini"
 if [ ! -f "$bin/vault.db" ]; then
   "$bin/tessivar-admin" init "Provider=SQLite;Data Source=$bin/vault.db" \
-    --admin "${TESSIVAR_ADMIN:-admin}" --password "${TESSIVAR_PASSWORD:-admin}" --call-name "Administrator"
+    --admin "${TESSIVAR_ADMIN:-admin}" --password "${TESSIVAR_PASSWORD:-admin}" --call-name "Administrator" \
+    --category "General" --category-level 9
 fi
 if [ ! -f "$bin/Ini/DB.ini" ]; then
   # A relative vault path is taken from the program's folder.

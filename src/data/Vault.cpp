@@ -89,7 +89,8 @@ void upgradeVault(Backend& backend, Provider provider)
     applySteps(backend, provider, version);
 }
 
-void initVault(const ConnectionSettings& settings, const Administrator& administrator)
+void initVault(const ConnectionSettings& settings, const Administrator& administrator,
+               const QList<FirstCategory>& categories)
 {
     const QString callName = administrator.callName.isEmpty() ? administrator.login : administrator.callName;
     // The login window turns every letter typed into lower case.
@@ -108,16 +109,26 @@ void initVault(const ConnectionSettings& settings, const Administrator& administ
         if (value.size() > maxLength)
             throw Failure(messages::tooLong(column, maxLength));
     }
+    for (const FirstCategory& category : categories) {
+        if (category.description.size() > 25)
+            throw Failure(messages::tooLong(QStringLiteral("Category_Description"), 25));
+    }
 
     auto backend = connectBackend(settings, OpenMode::NewVault);
     createVault(*backend, settings.provider);
-    backend->callProcedure(QStringLiteral("usp_i_UserTable"),
-                           {{FieldKind::Text, callName},
-                            {FieldKind::Text, administrator.login},
-                            {FieldKind::Text, administrator.password},
-                            {FieldKind::SmallInt, 1},
-                            {FieldKind::Text, QStringLiteral("Administration")},
-                            {FieldKind::Integer, QVariant()}});
+    const QList<Row> created = backend->callProcedure(QStringLiteral("usp_i_UserTable"),
+                                                      {{FieldKind::Text, callName},
+                                                       {FieldKind::Text, administrator.login},
+                                                       {FieldKind::Text, administrator.password},
+                                                       {FieldKind::SmallInt, 1},
+                                                       {FieldKind::Text, QStringLiteral("Administration")},
+                                                       {FieldKind::Integer, QVariant()}});
+    const QVariant administratorId = created.value(0).value(0);
+    for (const FirstCategory& category : categories) {
+        backend->callProcedure(QStringLiteral("usp_i_Category"), {{FieldKind::Text, category.description},
+                                                                  {FieldKind::SmallInt, category.securityLevel},
+                                                                  {FieldKind::Integer, administratorId}});
+    }
 }
 
 } // namespace data

@@ -32,9 +32,16 @@ struct Administrator {
     QString callName; // the display name; the login when empty
 };
 
-// Creates a vault with its first administrator in the empty database the
-// settings name. Refuses a database that holds a vault, and logins or
-// passwords that the login window could never type.
-void initVault(const ConnectionSettings& settings, const Administrator& administrator);
+// A category to start a new vault with, so that documents can be added at once.
+struct FirstCategory {
+    QString description;
+    int securityLevel = 1;
+};
+
+// Creates a vault with its first administrator, and any first categories,
+// in the empty database the settings name. Refuses a database that holds a
+// vault, and logins or passwords that the login window could never type.
+void initVault(const ConnectionSettings& settings, const Administrator& administrator,
+               const QList<FirstCategory>& categories = {});
 
 } // namespace data

@@ -1,5 +1,6 @@
 // tessivar-admin: creates vaults.
 //   tessivar-admin init "<connection string>" --admin <login> --password <password> [--call-name <name>]
+//                       [--category <description>]... [--category-level <level>]
 
 #include "data/Vault.h"
 #include "platform/Failure.h"
@@ -28,20 +29,36 @@ int main(int argc, char** argv)
     const QCommandLineOption callName(QStringLiteral("call-name"),
                                       QStringLiteral("Display name of the administrator (default: the login)."),
                                       QStringLiteral("name"));
-    parser.addOptions({admin, password, callName});
+    const QCommandLineOption category(QStringLiteral("category"),
+                                      QStringLiteral("A first category of the vault (may be given more than once)."),
+                                      QStringLiteral("description"));
+    const QCommandLineOption categoryLevel(QStringLiteral("category-level"),
+                                           QStringLiteral("Security level of the first categories (default 1: seen "
+                                                          "by level-1 users only)."),
+                                           QStringLiteral("level"), QStringLiteral("1"));
+    parser.addOptions({admin, password, callName, category, categoryLevel});
     parser.process(app);
 
     const QStringList arguments = parser.positionalArguments();
     if (arguments.size() != 2 || arguments[0] != QLatin1String("init") || !parser.isSet(admin)
         || !parser.isSet(password)) {
         err << "usage: tessivar-admin init \"<connection string>\" --admin <login> --password <password> "
-               "[--call-name <name>]\n";
+               "[--call-name <name>] [--category <description>]... [--category-level <level>]\n";
         return 2;
     }
 
     try {
         const data::ConnectionSettings settings = data::ConnectionSettings::parse(arguments[1]);
-        data::initVault(settings, {parser.value(admin), parser.value(password), parser.value(callName)});
+        bool levelOk = false;
+        const int level = parser.value(categoryLevel).toInt(&levelOk);
+        if (!levelOk || level < 1 || level > 32767)
+            throw platform::Failure(QStringLiteral("The category level \"%1\" is not a number from 1 to 32767.")
+                                        .arg(parser.value(categoryLevel)));
+        QList<data::FirstCategory> categories;
+        for (const QString& description : parser.values(category))
+            categories.append({description, level});
+        data::initVault(settings, {parser.value(admin), parser.value(password), parser.value(callName)},
+                        categories);
         out << "Created a Tessivar vault with administrator \"" << parser.value(admin) << "\".\n";
         return 0;
     } catch (const platform::Failure& failure) {

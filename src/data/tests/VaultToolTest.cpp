@@ -48,8 +48,12 @@ private Q_SLOTS:
     {
         QFETCH_GLOBAL(int, provider);
         TestVault database(Provider(provider), TestVault::Contents::EmptyDatabase);
-        const QStringList init = {QStringLiteral("init"), database.connectionString(), QStringLiteral("--admin"),
-                                  QStringLiteral("ada"), QStringLiteral("--password"), QStringLiteral("pw")};
+        const QStringList init = {QStringLiteral("init"),       database.connectionString(),
+                                  QStringLiteral("--admin"),    QStringLiteral("ada"),
+                                  QStringLiteral("--password"), QStringLiteral("pw"),
+                                  QStringLiteral("--category"), QStringLiteral("General"),
+                                  QStringLiteral("--category"), QStringLiteral("Letters"),
+                                  QStringLiteral("--category-level"), QStringLiteral("9")};
         const Outcome created = runTool(init);
         QCOMPARE(created.exitCode, 0);
         QCOMPARE(created.output, QStringLiteral("Created a Tessivar vault with administrator \"ada\"."));
@@ -65,6 +69,13 @@ private Q_SLOTS:
         QCOMPARE(users[0][2].toString(), QStringLiteral("ada"));
         QCOMPARE(users[0][3].toByteArray(), QByteArray("pw"));
         QCOMPARE(users[0][4].toInt(), 1);
+        // The first categories, seen by every level up to 9, saved by the administrator.
+        const QList<data::Row> categories = backend->readTable(data::VaultTable::Category);
+        QCOMPARE(categories.size(), 2);
+        QCOMPARE(categories[0][1].toString(), QStringLiteral("General"));
+        QCOMPARE(categories[1][1].toString(), QStringLiteral("Letters"));
+        QCOMPARE(categories[1][2].toInt(), 9);
+        QCOMPARE(categories[1][3], users[0][0]);
 
         if (provider == int(Provider::PostgreSQL)) {
             // Any client can call the procedures, psql included.
@@ -77,7 +88,8 @@ private Q_SLOTS:
                         QStringLiteral("SELECT * FROM usp_i_category('Letters', 2::smallint, 1)")});
             QVERIFY(psql.waitForFinished(30000));
             QCOMPARE(psql.exitCode(), 0);
-            QCOMPARE(QString::fromUtf8(psql.readAllStandardOutput()).trimmed(), QStringLiteral("1"));
+            // The new key follows the two first categories.
+            QCOMPARE(QString::fromUtf8(psql.readAllStandardOutput()).trimmed(), QStringLiteral("3"));
         }
     }
 
