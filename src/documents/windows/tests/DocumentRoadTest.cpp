@@ -50,20 +50,6 @@ class DocumentRoadTest : public QObject {
         return texts;
     }
 
-    QByteArray storedContent(int documentNo)
-    {
-        data::StoredProcedure& query = f->dm().usp_q_Document_Container;
-        query.close();
-        query.setParam(1, documentNo);
-        query.open();
-        const QByteArray container = query.value(QStringLiteral("Document_Container")).toByteArray();
-        query.close();
-        const QString scratch = f->work.filePath(QStringLiteral("expanded.tmp"));
-        documents::ExpandContainerToFile(scratch, container);
-        const QByteArray bytes = readAll(scratch);
-        QFile::remove(scratch);
-        return bytes;
-    }
 
     // Import in the document window, the only entry checked, Import, Close.
     void checkInTheOnlyEntry(const QString& expectedPath)
@@ -122,7 +108,7 @@ private Q_SLOTS:
                  QStringList({documentNo, QStringLiteral("report.doc"), QStringLiteral("2.93 KB"),
                               QStringLiteral("NEW"), QStringLiteral("Ada Admin")}));
         QVERIFY(!f->list().text(f->rowOf(number), DocumentListModel::LastAccessed).isEmpty());
-        QCOMPARE(storedContent(number), first);
+        QCOMPARE(f->storedContent(number), first);
 
         // Export: "OUT" for Ada, the file written, the path on her list.
         QVERIFY(f->clickDocument(number));
@@ -140,7 +126,7 @@ private Q_SLOTS:
         QCOMPARE(listedDocument(number),
                  QStringList({documentNo, QStringLiteral("report.doc"), QStringLiteral("4.88 KB"),
                               QStringLiteral("IN"), QStringLiteral("Ada Admin")}));
-        QCOMPARE(storedContent(number), edited);
+        QCOMPARE(f->storedContent(number), edited);
         QCOMPARE(readAll(exported), edited);
 
         // Its versions: as added, as checked in.
@@ -165,7 +151,7 @@ private Q_SLOTS:
         QCOMPARE(readAll(restored), first);
         QCOMPARE(f->inspect().importList(), QList<QStringList>({{restored, letters, ada, documentNo}}));
         QCOMPARE(f->inspect().document(number).value(1), QStringLiteral("IN"));
-        QCOMPARE(storedContent(number), edited);
+        QCOMPARE(f->storedContent(number), edited);
         history().btnClose->click();
         QVERIFY(!history().isVisible());
 
@@ -174,7 +160,7 @@ private Q_SLOTS:
         QCOMPARE(listedDocument(number),
                  QStringList({documentNo, QStringLiteral("report.doc"), QStringLiteral("2.93 KB"),
                               QStringLiteral("IN"), QStringLiteral("Ada Admin")}));
-        QCOMPARE(storedContent(number), first);
+        QCOMPARE(f->storedContent(number), first);
         QVERIFY(f->inspect().importList().isEmpty());
 
         // The log shows every step.

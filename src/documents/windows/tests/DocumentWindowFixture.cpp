@@ -1,5 +1,7 @@
 #include "DocumentWindowFixture.h"
 
+#include "documents/operations/tests/OperationsFixture.h"
+
 #include "documents/codec/DocumentContainer.h"
 #include "documents/codec/FileSize.h"
 #include "platform/Failure.h"
@@ -160,6 +162,21 @@ int DocumentWindowFixture::rowOf(int documentNo)
             return row;
     }
     return -1;
+}
+
+QByteArray DocumentWindowFixture::storedContent(int documentNo)
+{
+    data::StoredProcedure& query = dm().usp_q_Document_Container;
+    query.close();
+    query.setParam(1, documentNo);
+    query.open();
+    const QByteArray container = query.value(QStringLiteral("Document_Container")).toByteArray();
+    query.close();
+    const QString scratch = work.filePath(QStringLiteral("expanded.tmp"));
+    documents::ExpandContainerToFile(scratch, container);
+    const QByteArray bytes = readAll(scratch);
+    QFile::remove(scratch);
+    return bytes;
 }
 
 bool DocumentWindowFixture::clickDocument(int documentNo)

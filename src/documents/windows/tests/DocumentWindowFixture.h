@@ -61,6 +61,8 @@ public:
     bool clickDocument(int documentNo);
     // The list row showing this document, or -1.
     int rowOf(int documentNo);
+    // The document's content as stored now, expanded.
+    QByteArray storedContent(int documentNo);
     // One column of the document list, top to bottom.
     QStringList column(int column);
     // Presses New with the file dialog answering these files (none: the

@@ -114,21 +114,6 @@ class ImportListWindowTest : public QObject {
         importList().ListView1->item(row, TfrmImportDocList::ListNumber)->setCheckState(Qt::Checked);
     }
 
-    // The document's content as stored now, expanded.
-    QByteArray storedContent(int documentNo)
-    {
-        data::StoredProcedure& query = f->dm().usp_q_Document_Container;
-        query.close();
-        query.setParam(1, documentNo);
-        query.open();
-        const QByteArray container = query.value(QStringLiteral("Document_Container")).toByteArray();
-        query.close();
-        const QString scratch = f->work.filePath(QStringLiteral("expanded.tmp"));
-        documents::ExpandContainerToFile(scratch, container);
-        const QByteArray bytes = readAll(scratch);
-        QFile::remove(scratch);
-        return bytes;
-    }
 
 private Q_SLOTS:
     void initTestCase_data() { addBackendRows(); }
@@ -249,7 +234,7 @@ private Q_SLOTS:
             const bool in = checkedIn.contains(names[i]);
             statuses << (in ? QStringLiteral("IN") : QStringLiteral("OUT"));
             QCOMPARE(f->inspect().document(numbers[i]).value(1), statuses.last());
-            QCOMPARE(storedContent(numbers[i]), (in ? "edited " : "first ") + names[i].toUtf8());
+            QCOMPARE(f->storedContent(numbers[i]), (in ? "edited " : "first ") + names[i].toUtf8());
             QCOMPARE(f->inspect().log(numbers[i]).last().value(0),
                      (in ? QStringLiteral("IN:") : QStringLiteral("OUT:")) + names[i]);
         }
@@ -315,7 +300,7 @@ private Q_SLOTS:
         importList().btnSelectAll->click();
         importList().btnIn->click();
 
-        QCOMPARE(storedContent(number), QByteArray("second version, longer"));
+        QCOMPARE(f->storedContent(number), QByteArray("second version, longer"));
         QList<QStringList> inEntries;
         for (const QStringList& entry : f->inspect().log(number)) {
             if (entry.first().startsWith(QLatin1String("IN:")))
