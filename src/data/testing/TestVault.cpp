@@ -4,6 +4,7 @@
 #include "platform/Failure.h"
 
 #include <QRandomGenerator>
+#include <QTest>
 
 #include <libpq-fe.h>
 
@@ -68,6 +69,13 @@ TestVault::~TestVault()
     } catch (const Failure& failure) {
         qWarning("Could not drop test database: %s", failure.what());
     }
+}
+
+void addBackendRows()
+{
+    QTest::addColumn<int>("provider");
+    QTest::newRow("sqlite") << int(Provider::SQLite);
+    QTest::newRow("postgresql") << int(Provider::PostgreSQL);
 }
 
 std::unique_ptr<Backend> TestVault::connect() const

@@ -40,4 +40,14 @@ private:
     QString m_serverString;
 };
 
+// The "provider" column of a test run once per backend; for initTestCase_data().
+void addBackendRows();
+
 } // namespace data::testing
+
+// Skips a PostgreSQL row when no test server is configured; use in init().
+#define SKIP_UNLESS_BACKEND(provider)                                                                        \
+    do {                                                                                                     \
+        if ((provider) == int(data::Provider::PostgreSQL) && !data::testing::TestVault::postgresConfigured()) \
+            QSKIP("TESSIVAR_TEST_PG is not set; PostgreSQL rows are skipped");                              \
+    } while (false)

@@ -57,16 +57,13 @@ class DataModuleTest : public QObject {
 private Q_SLOTS:
     void initTestCase_data()
     {
-        QTest::addColumn<int>("provider");
-        QTest::newRow("sqlite") << int(Provider::SQLite);
-        QTest::newRow("postgresql") << int(Provider::PostgreSQL);
+        data::testing::addBackendRows();
     }
 
     void init()
     {
         QFETCH_GLOBAL(int, provider);
-        if (provider == int(Provider::PostgreSQL) && !TestVault::postgresConfigured())
-            QSKIP("TESSIVAR_TEST_PG is not set; PostgreSQL rows are skipped");
+        SKIP_UNLESS_BACKEND(provider);
         m_vault = std::make_unique<TestVault>(Provider(provider));
         m_dm = std::make_unique<TDataModule1>();
         m_dm->adoConKorrimad.setConnectionString(m_vault->connectionString());

@@ -32,16 +32,13 @@ class VaultToolTest : public QObject {
 private Q_SLOTS:
     void initTestCase_data()
     {
-        QTest::addColumn<int>("provider");
-        QTest::newRow("sqlite") << int(Provider::SQLite);
-        QTest::newRow("postgresql") << int(Provider::PostgreSQL);
+        data::testing::addBackendRows();
     }
 
     void init()
     {
         QFETCH_GLOBAL(int, provider);
-        if (provider == int(Provider::PostgreSQL) && !TestVault::postgresConfigured())
-            QSKIP("TESSIVAR_TEST_PG is not set; PostgreSQL rows are skipped");
+        SKIP_UNLESS_BACKEND(provider);
     }
 
     void createsAVaultOnceAndItsProceduresAnswer()

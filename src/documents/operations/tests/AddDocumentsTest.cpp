@@ -25,9 +25,7 @@ class AddDocumentsTest : public QObject {
 private Q_SLOTS:
     void initTestCase_data()
     {
-        QTest::addColumn<int>("provider");
-        QTest::newRow("sqlite") << int(data::Provider::SQLite);
-        QTest::newRow("postgresql") << int(data::Provider::PostgreSQL);
+        data::testing::addBackendRows();
     }
 
     void init()

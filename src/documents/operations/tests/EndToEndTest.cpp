@@ -13,9 +13,7 @@ class EndToEndTest : public QObject {
 private Q_SLOTS:
     void initTestCase_data()
     {
-        QTest::addColumn<int>("provider");
-        QTest::newRow("sqlite") << int(data::Provider::SQLite);
-        QTest::newRow("postgresql") << int(data::Provider::PostgreSQL);
+        data::testing::addBackendRows();
     }
 
     void init()

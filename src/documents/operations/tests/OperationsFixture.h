@@ -52,13 +52,6 @@ private:
     QByteArray expand(const QByteArray& container) const;
 };
 
-// Skips PostgreSQL rows when no test server is configured; use in init().
-#define SKIP_UNLESS_BACKEND(provider)                                                                        \
-    do {                                                                                                     \
-        if ((provider) == int(data::Provider::PostgreSQL) && !data::testing::TestVault::postgresConfigured()) \
-            QSKIP("TESSIVAR_TEST_PG is not set; PostgreSQL rows are skipped");                              \
-    } while (false)
-
 // Everything an operation told its progress display, in order.
 class RecordingSink : public documents::ProgressSink {
 public:

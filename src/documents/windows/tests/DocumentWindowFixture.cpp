@@ -53,13 +53,6 @@ QStringList strings(std::initializer_list<const char*> texts)
     return list;
 }
 
-void addBackendRows()
-{
-    QTest::addColumn<int>("provider");
-    QTest::newRow("sqlite") << int(data::Provider::SQLite);
-    QTest::newRow("postgresql") << int(data::Provider::PostgreSQL);
-}
-
 DocumentWindowFixture::DocumentWindowFixture(data::Provider provider) : vault(provider)
 {
     QDir(programFolder.path()).mkdir(QStringLiteral("Ini"));

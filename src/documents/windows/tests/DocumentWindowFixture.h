@@ -98,8 +98,7 @@ private:
 // Texts written as literals, for tables of expected texts.
 QStringList strings(std::initializer_list<const char*> texts);
 
-// Rows for the backends: PostgreSQL only when a test server is configured.
-void addBackendRows();
+using data::testing::addBackendRows;
 // Skips a PostgreSQL row when no test server is configured; in init().
 #define SKIP_UNCONFIGURED_BACKEND()                                                                        \
     do {                                                                                                   \
