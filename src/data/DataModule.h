@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DataSource.h"
+#include "data/ProcedureParameters.h"
 #include "data/StoredProcedure.h"
 #include "data/TableDataset.h"
 
@@ -10,7 +11,8 @@ namespace data {
 // Everything the program knows of its vault in one place: the connection,
 // the UserTable and Category datasets with their data sources, and one object
 // for each of the sixteen stored procedures, declared here with their
-// parameter lists. Windows use these objects directly and never own any.
+// parameter lists (their positions are named in data::params). Windows use
+// these objects directly and never own any.
 class TDataModule1 : public QObject {
     Q_OBJECT
 public:

@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// The refusals a vault raises, word for word the same on every backend (the
-// PostgreSQL functions raise these texts too).
+// The refusals a vault raises, word for word the same on every backend. The
+// PostgreSQL functions raise the first four in their own text, so a change of
+// wording there needs a schema step.
 namespace data::messages {
 
 inline QString tooLong(const QString& column, int maxLength)
@@ -25,6 +26,48 @@ inline QString rowChanged()
 inline QString doesNotExist(const QString& entity, qint64 key)
 {
     return QStringLiteral("%1 %2 does not exist.").arg(entity).arg(key);
+}
+
+// The backends' own refusals, raised by the program's code for either engine.
+
+inline QString transactionAlreadyOpen()
+{
+    return QStringLiteral("A transaction is already open on this connection.");
+}
+
+inline QString noTransactionToCommit()
+{
+    return QStringLiteral("There is no open transaction to commit.");
+}
+
+inline QString noTransactionToRollBack()
+{
+    return QStringLiteral("There is no open transaction to roll back.");
+}
+
+inline QString schemaChangeInTransaction()
+{
+    return QStringLiteral("The vault schema cannot be changed inside an open transaction.");
+}
+
+inline QString schemaStepFailed(int version, const QString& reason)
+{
+    return QStringLiteral("The vault schema could not be brought to version %1: %2").arg(version).arg(reason);
+}
+
+inline QString schemaVersionNotRecorded(int version)
+{
+    return QStringLiteral("The schema script for version %1 did not record that version.").arg(version);
+}
+
+inline QString unknownProcedure(const QString& name)
+{
+    return QStringLiteral("The vault has no procedure %1.").arg(name);
+}
+
+inline QString wrongArgumentCount(const QString& name, qsizetype expected, qsizetype given)
+{
+    return QStringLiteral("The procedure %1 takes %2 arguments, not %3.").arg(name).arg(expected).arg(given);
 }
 
 } // namespace data::messages

@@ -1,6 +1,7 @@
 #include "data/backends/PostgresBackend.h"
 
 #include "data/ValueConversion.h"
+#include "data/VaultMessages.h"
 #include "platform/Failure.h"
 
 #include <QtEndian>
@@ -337,7 +338,7 @@ QList<Row> PostgresBackend::rowsOf(const Result& result) const
 void PostgresBackend::beginTransaction()
 {
     if (m_inTransaction)
-        throw Failure(QStringLiteral("A transaction is already open on this connection."));
+        throw Failure(messages::transactionAlreadyOpen());
     execute("BEGIN");
     m_inTransaction = true;
 }
@@ -345,7 +346,7 @@ void PostgresBackend::beginTransaction()
 void PostgresBackend::commit()
 {
     if (!m_inTransaction)
-        throw Failure(QStringLiteral("There is no open transaction to commit."));
+        throw Failure(messages::noTransactionToCommit());
     Result result(nullptr);
     try {
         result = execute("COMMIT");
@@ -366,7 +367,7 @@ void PostgresBackend::commit()
 void PostgresBackend::rollback()
 {
     if (!m_inTransaction)
-        throw Failure(QStringLiteral("There is no open transaction to roll back."));
+        throw Failure(messages::noTransactionToRollBack());
     m_inTransaction = false;
     // Without a connection the server has discarded the transaction already,
     // which is all a rollback asks for.
@@ -403,12 +404,9 @@ QList<Row> PostgresBackend::callProcedure(const QString& name, const QList<Argum
     }
     const auto procedure = m_procedures.constFind(function);
     if (procedure == m_procedures.cend() || !isIdentifier(function))
-        throw Failure(QStringLiteral("The vault has no procedure %1.").arg(name));
+        throw Failure(messages::unknownProcedure(name));
     if (arguments.size() != procedure.value())
-        throw Failure(QStringLiteral("The procedure %1 takes %2 arguments, not %3.")
-                          .arg(name)
-                          .arg(procedure.value())
-                          .arg(arguments.size()));
+        throw Failure(messages::wrongArgumentCount(name, procedure.value(), arguments.size()));
     QByteArray sql = "SELECT * FROM " + function.toLatin1() + '(';
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (i > 0)
@@ -449,7 +447,7 @@ int PostgresBackend::schemaVersion()
 void PostgresBackend::applySchemaStep(int version, const QString& script)
 {
     if (m_inTransaction)
-        throw Failure(QStringLiteral("The vault schema cannot be changed inside an open transaction."));
+        throw Failure(messages::schemaChangeInTransaction());
     const QByteArray text = script.toUtf8();
     m_procedures.clear();
     execute("BEGIN");
@@ -457,14 +455,12 @@ void PostgresBackend::applySchemaStep(int version, const QString& script)
         execute(text.constData());
         const QList<Row> recorded = rowsOf(query("SELECT max(schema_version) FROM vault_info"));
         if (recorded.value(0).value(0).toInt() != version)
-            throw Failure(QStringLiteral("The schema script for version %1 did not record that version.").arg(version));
+            throw Failure(messages::schemaVersionNotRecorded(version));
         execute("COMMIT");
     } catch (const Failure& failure) {
         if (PQstatus(m_connection.get()) == CONNECTION_OK)
             Result undo(PQexec(m_connection.get(), "ROLLBACK"));
-        throw Failure(QStringLiteral("The vault schema could not be brought to version %1: %2")
-                          .arg(version)
-                          .arg(failure.message()));
+        throw Failure(messages::schemaStepFailed(version, failure.message()));
     }
 }
 

@@ -1,11 +1,12 @@
 #include "data/backends/SqliteBackend.h"
 
-#include "data/ValueConversion.h"
+#include "data/LogTexts.h"
+#include "data/ProcedureParameters.h"
+#include "data/backends/SqliteStatement.h"
 #include "data/VaultMessages.h"
 #include "platform/Failure.h"
 
 #include <QFileInfo>
-#include <QTimeZone>
 #include <QtEndian>
 
 #include <sqlite3.h>
@@ -18,31 +19,19 @@ namespace {
 
 const char* const nowUtc = "strftime('%Y-%m-%d %H:%M:%f', 'now')";
 
-// Times are stored as "YYYY-MM-DD HH:MM:SS.SSS" in UTC. Read digit by digit:
-// a list of many thousand documents spends most of its time here otherwise.
-QDateTime parseUtc(const char* text, int length)
-{
-    const auto number = [&](int from, int digits) {
-        int value = 0;
-        for (int i = from; i < from + digits; ++i) {
-            if (i >= length || text[i] < '0' || text[i] > '9')
-                return -1;
-            value = value * 10 + (text[i] - '0');
-        }
-        return value;
-    };
-    const QDate date(number(0, 4), number(5, 2), number(8, 2));
-    const int milliseconds = length >= 23 ? number(20, 3) : 0;
-    const QTime time(number(11, 2), number(14, 2), number(17, 2), std::max(milliseconds, 0));
-    return QDateTime(date, time, QTimeZone::utc());
-}
-
 void checkLength(const Argument& argument, const char* column, int maxLength)
 {
     if (argument.value.isNull())
         return;
     if (argument.value.toString().size() > maxLength)
         throw Failure(messages::tooLong(QString::fromLatin1(column), maxLength));
+}
+
+// Procedures read their arguments by parameter name; the return value takes
+// no argument, so a parameter's position is one past its argument.
+const Argument& argument(const QList<Argument>& arguments, int position)
+{
+    return arguments[position - 1];
 }
 
 QList<Row> oneValue(const QVariant& value)
@@ -56,123 +45,6 @@ QList<Row> noOutputs()
 }
 
 } // namespace
-
-// A prepared statement that lives for one call.
-class SqliteBackend::Statement {
-public:
-    Statement(const SqliteBackend& backend, const QString& sql) : m_backend(backend)
-    {
-        const QByteArray utf8 = sql.toUtf8();
-        if (sqlite3_prepare_v2(backend.m_db, utf8.constData(), int(utf8.size()), &m_statement, nullptr) != SQLITE_OK)
-            backend.fail();
-    }
-    Statement(const SqliteBackend& backend, const char* sql) : Statement(backend, QString::fromUtf8(sql)) {}
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    // Binds parameter `index` (from 1). Blobs are bound without a copy, so
-    // the argument must outlive the statement.
-    Statement& bind(int index, const Argument& argument)
-    {
-        const QVariant& value = argument.value;
-        int rc = SQLITE_OK;
-        if (value.isNull()) {
-            rc = sqlite3_bind_null(m_statement, index);
-        } else {
-            switch (argument.kind) {
-            case FieldKind::Integer:
-            case FieldKind::SmallInt:
-                // Typed-in text is held to the column's range, as a server would.
-                rc = sqlite3_bind_int64(m_statement, index, convertValue(argument.kind, value).toLongLong());
-                break;
-            case FieldKind::Text:
-            case FieldKind::DateTime: {
-                const QByteArray utf8 = value.toString().toUtf8();
-                rc = sqlite3_bind_text64(m_statement, index, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                         SQLITE_TRANSIENT, SQLITE_UTF8);
-                break;
-            }
-            case FieldKind::Bytes:
-            case FieldKind::Blob: {
-                if (value.typeId() != QMetaType::QByteArray) {
-                    rc = SQLITE_MISMATCH;
-                    break;
-                }
-                const auto* bytes = static_cast<const QByteArray*>(value.constData());
-                rc = sqlite3_bind_blob64(m_statement, index, bytes->isNull() ? "" : bytes->constData(),
-                                         sqlite3_uint64(bytes->size()), SQLITE_STATIC);
-                break;
-            }
-            }
-        }
-        if (rc != SQLITE_OK)
-            m_backend.fail();
-        return *this;
-    }
-    Statement& bind(int index, FieldKind kind, const QVariant& value)
-    {
-        m_kept.append(Argument{kind, value});
-        return bind(index, m_kept.last());
-    }
-
-    // Steps once; true while a row is ready.
-    bool step()
-    {
-        const int rc = sqlite3_step(m_statement);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            m_backend.fail();
-        return false;
-    }
-    void run()
-    {
-        while (step()) {
-        }
-    }
-
-    QVariant column(int index, FieldKind kind) const
-    {
-        if (sqlite3_column_type(m_statement, index) == SQLITE_NULL)
-            return {};
-        switch (kind) {
-        case FieldKind::Integer:
-        case FieldKind::SmallInt:
-            return sqlite3_column_int(m_statement, index);
-        case FieldKind::Text:
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, index)),
-                                     sqlite3_column_bytes(m_statement, index));
-        case FieldKind::DateTime:
-            return parseUtc(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, index)),
-                            sqlite3_column_bytes(m_statement, index));
-        case FieldKind::Bytes:
-        case FieldKind::Blob: {
-            const void* data = sqlite3_column_blob(m_statement, index);
-            return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(m_statement, index));
-        }
-        }
-        return {};
-    }
-
-    QList<Row> rows(const QList<FieldKind>& kinds)
-    {
-        QList<Row> result;
-        while (step()) {
-            Row row;
-            row.reserve(kinds.size());
-            for (int i = 0; i < kinds.size(); ++i)
-                row.append(column(i, kinds[i]));
-            result.append(std::move(row));
-        }
-        return result;
-    }
-
-private:
-    const SqliteBackend& m_backend;
-    sqlite3_stmt* m_statement = nullptr;
-    QList<Argument> m_kept;
-};
 
 SqliteBackend::SqliteBackend(const QString& path, bool create)
 {
@@ -196,22 +68,30 @@ SqliteBackend::SqliteBackend(const QString& path, bool create)
     }
 
     m_procedures = {
-        {QStringLiteral("usp_i_usertable"), {&SqliteBackend::insertUser, 6}},
-        {QStringLiteral("usp_u_usertable"), {&SqliteBackend::updateUser, 8}},
-        {QStringLiteral("usp_i_category"), {&SqliteBackend::insertCategory, 3}},
-        {QStringLiteral("usp_u_category"), {&SqliteBackend::updateCategory, 5}},
-        {QStringLiteral("usp_i_document"), {&SqliteBackend::insertDocument, 6}},
-        {QStringLiteral("usp_u_document"), {&SqliteBackend::updateDocument, 6}},
-        {QStringLiteral("usp_q_document_administration"), {&SqliteBackend::documentsOfCategory, 1}},
-        {QStringLiteral("usp_q_document_container"), {&SqliteBackend::documentContainer, 1}},
-        {QStringLiteral("usp_q_find_document"), {&SqliteBackend::findDocuments, 2}},
-        {QStringLiteral("usp_i_logtable"), {&SqliteBackend::insertLogEntry, 6}},
-        {QStringLiteral("usp_q_document_log"), {&SqliteBackend::documentLog, 1}},
-        {QStringLiteral("usp_q_document_container_history"), {&SqliteBackend::documentVersions, 1}},
-        {QStringLiteral("usp_q_log_document_container"), {&SqliteBackend::versionContainer, 1}},
-        {QStringLiteral("usp_i_importdoclist"), {&SqliteBackend::insertImportEntry, 4}},
-        {QStringLiteral("usp_q_importdoclist"), {&SqliteBackend::importEntriesOfUser, 1}},
-        {QStringLiteral("usp_d_importdoclist"), {&SqliteBackend::deleteImportEntry, 1}},
+        {QStringLiteral("usp_i_usertable"), {&SqliteBackend::insertUser, params::usp_i_UserTable::inputCount}},
+        {QStringLiteral("usp_u_usertable"), {&SqliteBackend::updateUser, params::usp_u_UserTable::inputCount}},
+        {QStringLiteral("usp_i_category"), {&SqliteBackend::insertCategory, params::usp_i_Category::inputCount}},
+        {QStringLiteral("usp_u_category"), {&SqliteBackend::updateCategory, params::usp_u_Category::inputCount}},
+        {QStringLiteral("usp_i_document"), {&SqliteBackend::insertDocument, params::usp_i_Document::inputCount}},
+        {QStringLiteral("usp_u_document"), {&SqliteBackend::updateDocument, params::usp_u_Document::inputCount}},
+        {QStringLiteral("usp_q_document_administration"),
+         {&SqliteBackend::documentsOfCategory, params::usp_q_Document_Administration::inputCount}},
+        {QStringLiteral("usp_q_document_container"),
+         {&SqliteBackend::documentContainer, params::usp_q_Document_Container::inputCount}},
+        {QStringLiteral("usp_q_find_document"),
+         {&SqliteBackend::findDocuments, params::usp_q_Find_Document::inputCount}},
+        {QStringLiteral("usp_i_logtable"), {&SqliteBackend::insertLogEntry, params::usp_i_LogTable::inputCount}},
+        {QStringLiteral("usp_q_document_log"), {&SqliteBackend::documentLog, params::usp_q_Document_Log::inputCount}},
+        {QStringLiteral("usp_q_document_container_history"),
+         {&SqliteBackend::documentVersions, params::usp_q_Document_Container_History::inputCount}},
+        {QStringLiteral("usp_q_log_document_container"),
+         {&SqliteBackend::versionContainer, params::usp_q_Log_Document_Container::inputCount}},
+        {QStringLiteral("usp_i_importdoclist"),
+         {&SqliteBackend::insertImportEntry, params::usp_i_ImportDocList::inputCount}},
+        {QStringLiteral("usp_q_importdoclist"),
+         {&SqliteBackend::importEntriesOfUser, params::usp_q_ImportDocList::inputCount}},
+        {QStringLiteral("usp_d_importdoclist"),
+         {&SqliteBackend::deleteImportEntry, params::usp_d_ImportDocList::inputCount}},
     };
 }
 
@@ -222,25 +102,16 @@ SqliteBackend::~SqliteBackend()
     sqlite3_close_v2(m_db);
 }
 
-void SqliteBackend::fail(const QString& context) const
-{
-    const int code = sqlite3_errcode(m_db);
-    QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
-    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-        message = QStringLiteral("The vault is busy with another user's change; try again. (%1)").arg(message);
-    throw Failure(context.isEmpty() ? message : context + QStringLiteral(": ") + message);
-}
-
 void SqliteBackend::execute(const char* sql)
 {
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail();
+        throwSqliteFailure(m_db);
 }
 
 void SqliteBackend::beginTransaction()
 {
     if (m_inTransaction)
-        throw Failure(QStringLiteral("A transaction is already in progress."));
+        throw Failure(messages::transactionAlreadyOpen());
     execute("BEGIN");
     m_inTransaction = true;
 }
@@ -248,7 +119,7 @@ void SqliteBackend::beginTransaction()
 void SqliteBackend::commit()
 {
     if (!m_inTransaction)
-        throw Failure(QStringLiteral("There is no transaction to commit."));
+        throw Failure(messages::noTransactionToCommit());
     execute("COMMIT");
     m_inTransaction = false;
 }
@@ -256,7 +127,7 @@ void SqliteBackend::commit()
 void SqliteBackend::rollback()
 {
     if (!m_inTransaction)
-        throw Failure(QStringLiteral("There is no transaction to roll back."));
+        throw Failure(messages::noTransactionToRollBack());
     m_inTransaction = false;
     // SQLite may already have rolled back on its own (for example after a full disk).
     if (!sqlite3_get_autocommit(m_db))
@@ -267,11 +138,11 @@ QList<Row> SqliteBackend::readTable(VaultTable table)
 {
     using K = FieldKind;
     if (table == VaultTable::UserTable) {
-        Statement select(*this, "SELECT User_ID, User_Call_Name, User_Name, User_Password, User_Security_Level, "
+        SqliteStatement select(m_db, "SELECT User_ID, User_Call_Name, User_Name, User_Password, User_Security_Level, "
                                 "User_Department, User_ID2, \"Timestamp\" FROM UserTable ORDER BY User_ID");
         return select.rows({K::Integer, K::Text, K::Text, K::Bytes, K::SmallInt, K::Text, K::Integer, K::Bytes});
     }
-    Statement select(*this, "SELECT c.Category_No, c.Category_Description, c.Category_Security_Level, c.User_ID, "
+    SqliteStatement select(m_db, "SELECT c.Category_No, c.Category_Description, c.Category_Security_Level, c.User_ID, "
                             "c.\"Timestamp\", substr(u.User_Call_Name, 1, 25) FROM Category c "
                             "LEFT JOIN UserTable u ON u.User_ID = c.User_ID ORDER BY c.Category_No");
     return select.rows({K::Integer, K::Text, K::SmallInt, K::Integer, K::Bytes, K::Text});
@@ -281,13 +152,10 @@ QList<Row> SqliteBackend::callProcedure(const QString& name, const QList<Argumen
 {
     const auto found = m_procedures.constFind(name.toLower());
     if (found == m_procedures.cend())
-        throw Failure(QStringLiteral("The vault has no procedure %1.").arg(name));
+        throw Failure(messages::unknownProcedure(name));
     const auto [procedure, argumentCount] = *found;
     if (arguments.size() != argumentCount)
-        throw Failure(QStringLiteral("The procedure %1 takes %2 arguments, not %3.")
-                          .arg(name)
-                          .arg(argumentCount)
-                          .arg(arguments.size()));
+        throw Failure(messages::wrongArgumentCount(name, argumentCount, arguments.size()));
     execute("SAVEPOINT procedure_call");
     try {
         QList<Row> result = (this->*procedure)(arguments);
@@ -301,31 +169,37 @@ QList<Row> SqliteBackend::callProcedure(const QString& name, const QList<Argumen
 
 int SqliteBackend::schemaVersion()
 {
-    Statement hasTable(*this, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'vault_info'");
+    SqliteStatement hasTable(m_db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'vault_info'");
     if (!hasTable.step() || hasTable.column(0, FieldKind::Integer).toInt() == 0)
         return 0;
-    Statement version(*this, "SELECT max(schema_version) FROM vault_info");
+    SqliteStatement version(m_db, "SELECT max(schema_version) FROM vault_info");
     return version.step() ? version.column(0, FieldKind::Integer).toInt() : 0;
 }
 
 void SqliteBackend::applySchemaStep(int version, const QString& script)
 {
     if (m_inTransaction)
-        throw Failure(QStringLiteral("The vault's schema cannot change inside a transaction."));
+        throw Failure(messages::schemaChangeInTransaction());
     execute("BEGIN IMMEDIATE");
     char* error = nullptr;
     if (sqlite3_exec(m_db, script.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
         const QString message = QString::fromUtf8(error);
         sqlite3_free(error);
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw Failure(QStringLiteral("Schema step %1 failed: %2").arg(version).arg(message));
+        throw Failure(messages::schemaStepFailed(version, message));
+    }
+    // A script that forgot to record its version would be run again on the
+    // next start; refuse it while its changes can still be undone.
+    if (schemaVersion() != version) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw Failure(messages::schemaStepFailed(version, messages::schemaVersionNotRecorded(version)));
     }
     execute("COMMIT");
 }
 
 QByteArray SqliteBackend::nextRowVersion()
 {
-    Statement next(*this, "UPDATE row_version_counter SET value = value + 1 RETURNING value");
+    SqliteStatement next(m_db, "UPDATE row_version_counter SET value = value + 1 RETURNING value");
     if (!next.step())
         throw Failure(QStringLiteral("The vault has no row version counter."));
     QByteArray version(8, Qt::Uninitialized);
@@ -335,7 +209,7 @@ QByteArray SqliteBackend::nextRowVersion()
 
 void SqliteBackend::refuseUpdate(const char* existsSql, const QString& entity, const QVariant& key)
 {
-    Statement exists(*this, existsSql);
+    SqliteStatement exists(m_db, existsSql);
     exists.bind(1, FieldKind::Integer, key);
     if (exists.step())
         throw Failure(messages::rowChanged());
@@ -344,7 +218,7 @@ void SqliteBackend::refuseUpdate(const char* existsSql, const QString& entity, c
 
 qint64 SqliteBackend::storeContainer(const QVariant& container)
 {
-    Statement insert(*this, "INSERT INTO Container (Document_Container) VALUES (?)");
+    SqliteStatement insert(m_db, "INSERT INTO Container (Document_Container) VALUES (?)");
     insert.bind(1, FieldKind::Blob, container).run();
     return sqlite3_last_insert_rowid(m_db);
 }
@@ -353,7 +227,7 @@ void SqliteBackend::dropUnusedContainer(const QVariant& containerId)
 {
     if (containerId.isNull())
         return;
-    Statement drop(*this, "DELETE FROM Container WHERE Container_ID = ?1 "
+    SqliteStatement drop(m_db, "DELETE FROM Container WHERE Container_ID = ?1 "
                           "AND NOT EXISTS (SELECT 1 FROM LogTable WHERE Container_ID = ?1) "
                           "AND NOT EXISTS (SELECT 1 FROM Document WHERE Container_ID = ?1)");
     drop.bind(1, FieldKind::Integer, containerId).run();
@@ -363,120 +237,170 @@ void SqliteBackend::dropUnusedContainer(const QVariant& containerId)
 
 QList<Row> SqliteBackend::insertUser(const Arguments& a)
 {
-    checkLength(a[0], "User_Call_Name", 50);
-    checkLength(a[1], "User_Name", 25);
-    checkLength(a[2], "User_Password", 50);
-    checkLength(a[4], "User_Department", 25);
-    if (!a[1].value.isNull()) {
-        Statement taken(*this, "SELECT 1 FROM UserTable WHERE User_Name = ?");
-        if (taken.bind(1, a[1]).step())
-            throw Failure(messages::loginInUse(a[1].value.toString()));
+    using P = params::usp_i_UserTable;
+    const Argument& callName = argument(a, P::ivc_User_Call_Name);
+    const Argument& login = argument(a, P::ivc_User_Name);
+    const Argument& password = argument(a, P::ivc_User_Password);
+    const Argument& securityLevel = argument(a, P::ii_User_Security_Level);
+    const Argument& department = argument(a, P::ivc_User_Department);
+    const Argument& userId2 = argument(a, P::ii_User_ID2);
+
+    checkLength(callName, "User_Call_Name", 50);
+    checkLength(login, "User_Name", 25);
+    checkLength(password, "User_Password", 50);
+    checkLength(department, "User_Department", 25);
+    if (!login.value.isNull()) {
+        SqliteStatement taken(m_db, "SELECT 1 FROM UserTable WHERE User_Name = ?");
+        if (taken.bind(1, login).step())
+            throw Failure(messages::loginInUse(login.value.toString()));
     }
-    const QVariant password = a[2].value.isNull() ? QVariant() : QVariant(a[2].value.toString().toUtf8());
-    Statement insert(*this, "INSERT INTO UserTable (User_Call_Name, User_Name, User_Password, User_Security_Level, "
-                            "User_Department, User_ID2, \"Timestamp\") VALUES (?, ?, ?, ?, ?, ?, ?)");
-    insert.bind(1, a[0]).bind(2, a[1]).bind(3, FieldKind::Bytes, password).bind(4, a[3]).bind(5, a[4]).bind(6, a[5]);
-    insert.bind(7, FieldKind::Bytes, nextRowVersion()).run();
+    const QVariant passwordBytes = password.value.isNull() ? QVariant() : QVariant(password.value.toString().toUtf8());
+    SqliteStatement insert(m_db, "INSERT INTO UserTable (User_Call_Name, User_Name, User_Password, User_Security_Level, "
+                                 "User_Department, User_ID2, \"Timestamp\") VALUES (?, ?, ?, ?, ?, ?, ?)");
+    insert.bind(1, callName).bind(2, login).bind(3, FieldKind::Bytes, passwordBytes).bind(4, securityLevel);
+    insert.bind(5, department).bind(6, userId2).bind(7, FieldKind::Bytes, nextRowVersion()).run();
     return oneValue(int(sqlite3_last_insert_rowid(m_db)));
 }
 
 QList<Row> SqliteBackend::updateUser(const Arguments& a)
 {
-    checkLength(a[1], "User_Call_Name", 50);
-    checkLength(a[2], "User_Name", 25);
-    checkLength(a[3], "User_Password", 50);
-    checkLength(a[5], "User_Department", 25);
-    if (!a[2].value.isNull()) {
-        Statement taken(*this, "SELECT 1 FROM UserTable WHERE User_Name = ? AND User_ID IS NOT ?");
-        if (taken.bind(1, a[2]).bind(2, a[0]).step())
-            throw Failure(messages::loginInUse(a[2].value.toString()));
+    using P = params::usp_u_UserTable;
+    const Argument& userId = argument(a, P::ii_User_ID);
+    const Argument& callName = argument(a, P::ivc_User_Call_Name);
+    const Argument& login = argument(a, P::ivc_User_Name);
+    const Argument& password = argument(a, P::ivc_User_Password);
+    const Argument& securityLevel = argument(a, P::ii_User_Security_Level);
+    const Argument& department = argument(a, P::ivc_User_Department);
+    const Argument& userId2 = argument(a, P::ii_User_ID2);
+    const Argument& rowVersion = argument(a, P::its_TimeStamp);
+
+    checkLength(callName, "User_Call_Name", 50);
+    checkLength(login, "User_Name", 25);
+    checkLength(password, "User_Password", 50);
+    checkLength(department, "User_Department", 25);
+    if (!login.value.isNull()) {
+        SqliteStatement taken(m_db, "SELECT 1 FROM UserTable WHERE User_Name = ? AND User_ID IS NOT ?");
+        if (taken.bind(1, login).bind(2, userId).step())
+            throw Failure(messages::loginInUse(login.value.toString()));
     }
-    const QVariant password = a[3].value.isNull() ? QVariant() : QVariant(a[3].value.toString().toUtf8());
-    Statement update(*this, "UPDATE UserTable SET User_Call_Name = ?, User_Name = ?, User_Password = ?, "
-                            "User_Security_Level = ?, User_Department = ?, User_ID2 = ?, \"Timestamp\" = ? "
-                            "WHERE User_ID = ? AND (?9 IS NULL OR \"Timestamp\" = ?9)");
-    update.bind(1, a[1]).bind(2, a[2]).bind(3, FieldKind::Bytes, password).bind(4, a[4]).bind(5, a[5]).bind(6, a[6]);
-    update.bind(7, FieldKind::Bytes, nextRowVersion()).bind(8, a[0]).bind(9, a[7]).run();
+    const QVariant passwordBytes = password.value.isNull() ? QVariant() : QVariant(password.value.toString().toUtf8());
+    SqliteStatement update(m_db, "UPDATE UserTable SET User_Call_Name = ?, User_Name = ?, User_Password = ?, "
+                                 "User_Security_Level = ?, User_Department = ?, User_ID2 = ?, \"Timestamp\" = ? "
+                                 "WHERE User_ID = ? AND (?9 IS NULL OR \"Timestamp\" = ?9)");
+    update.bind(1, callName).bind(2, login).bind(3, FieldKind::Bytes, passwordBytes).bind(4, securityLevel);
+    update.bind(5, department).bind(6, userId2).bind(7, FieldKind::Bytes, nextRowVersion()).bind(8, userId);
+    update.bind(9, rowVersion).run();
     if (sqlite3_changes(m_db) == 0)
-        refuseUpdate("SELECT 1 FROM UserTable WHERE User_ID = ?", QStringLiteral("User"), a[0].value);
-    return oneValue(a[0].value);
+        refuseUpdate("SELECT 1 FROM UserTable WHERE User_ID = ?", QStringLiteral("User"), userId.value);
+    return oneValue(userId.value);
 }
 
 // Categories ----------------------------------------------------------------
 
 QList<Row> SqliteBackend::insertCategory(const Arguments& a)
 {
-    checkLength(a[0], "Category_Description", 25);
-    Statement insert(*this, "INSERT INTO Category (Category_Description, Category_Security_Level, User_ID, "
-                            "\"Timestamp\") VALUES (?, ?, ?, ?)");
-    insert.bind(1, a[0]).bind(2, a[1]).bind(3, a[2]).bind(4, FieldKind::Bytes, nextRowVersion()).run();
+    using P = params::usp_i_Category;
+    const Argument& description = argument(a, P::ivc_Category_Description);
+    const Argument& securityLevel = argument(a, P::isi_Category_Security_Level);
+    const Argument& userId = argument(a, P::ii_User_ID);
+
+    checkLength(description, "Category_Description", 25);
+    SqliteStatement insert(m_db, "INSERT INTO Category (Category_Description, Category_Security_Level, User_ID, "
+                                 "\"Timestamp\") VALUES (?, ?, ?, ?)");
+    insert.bind(1, description).bind(2, securityLevel).bind(3, userId);
+    insert.bind(4, FieldKind::Bytes, nextRowVersion()).run();
     return oneValue(int(sqlite3_last_insert_rowid(m_db)));
 }
 
 QList<Row> SqliteBackend::updateCategory(const Arguments& a)
 {
-    checkLength(a[1], "Category_Description", 25);
-    Statement update(*this, "UPDATE Category SET Category_Description = ?, Category_Security_Level = ?, User_ID = ?, "
-                            "\"Timestamp\" = ? WHERE Category_No = ? AND (?6 IS NULL OR \"Timestamp\" = ?6)");
-    update.bind(1, a[1]).bind(2, a[2]).bind(3, a[3]).bind(4, FieldKind::Bytes, nextRowVersion());
-    update.bind(5, a[0]).bind(6, a[4]).run();
+    using P = params::usp_u_Category;
+    const Argument& categoryNo = argument(a, P::ii_Category_No);
+    const Argument& description = argument(a, P::ivc_Category_Description);
+    const Argument& securityLevel = argument(a, P::isi_Category_Security_Level);
+    const Argument& userId = argument(a, P::ii_User_ID);
+    const Argument& rowVersion = argument(a, P::its_TimeStamp);
+
+    checkLength(description, "Category_Description", 25);
+    SqliteStatement update(m_db, "UPDATE Category SET Category_Description = ?, Category_Security_Level = ?, "
+                                 "User_ID = ?, \"Timestamp\" = ? WHERE Category_No = ? "
+                                 "AND (?6 IS NULL OR \"Timestamp\" = ?6)");
+    update.bind(1, description).bind(2, securityLevel).bind(3, userId).bind(4, FieldKind::Bytes, nextRowVersion());
+    update.bind(5, categoryNo).bind(6, rowVersion).run();
     if (sqlite3_changes(m_db) == 0)
-        refuseUpdate("SELECT 1 FROM Category WHERE Category_No = ?", QStringLiteral("Category"), a[0].value);
-    return oneValue(a[0].value);
+        refuseUpdate("SELECT 1 FROM Category WHERE Category_No = ?", QStringLiteral("Category"), categoryNo.value);
+    return oneValue(categoryNo.value);
 }
 
 // Documents -----------------------------------------------------------------
 
 QList<Row> SqliteBackend::insertDocument(const Arguments& a)
 {
-    checkLength(a[1], "Document_Filename", 255);
-    checkLength(a[2], "Document_Status", 3);
-    checkLength(a[4], "Document_File_Size", 20);
-    Statement category(*this, "SELECT 1 FROM Category WHERE Category_No = ?");
-    if (!category.bind(1, a[0]).step())
-        throw Failure(messages::doesNotExist(QStringLiteral("Category"), a[0].value.toLongLong()));
-    const QVariant containerId = a[3].value.isNull() ? QVariant() : QVariant(storeContainer(a[3].value));
-    Statement insert(*this, QStringLiteral("INSERT INTO Document (Category_No, Document_Filename, Document_Status, "
-                                           "Container_ID, Document_File_Size, User_ID, Last_Changed, \"Timestamp\") "
-                                           "VALUES (?, ?, ?, ?, ?, ?, %1, ?)")
-                                .arg(QLatin1String(nowUtc)));
-    insert.bind(1, a[0]).bind(2, a[1]).bind(3, a[2]).bind(4, FieldKind::Integer, containerId).bind(5, a[4]);
-    insert.bind(6, a[5]).bind(7, FieldKind::Bytes, nextRowVersion()).run();
+    using P = params::usp_i_Document;
+    const Argument& categoryNo = argument(a, P::ii_Category_No);
+    const Argument& fileName = argument(a, P::ivc_Document_Filename);
+    const Argument& status = argument(a, P::ivc_Document_Status);
+    const Argument& container = argument(a, P::iim_Document_Container);
+    const Argument& fileSize = argument(a, P::ivc_Document_File_Size);
+    const Argument& userId = argument(a, P::ii_User_ID);
+
+    checkLength(fileName, "Document_Filename", 255);
+    checkLength(status, "Document_Status", 3);
+    checkLength(fileSize, "Document_File_Size", 20);
+    SqliteStatement category(m_db, "SELECT 1 FROM Category WHERE Category_No = ?");
+    if (!category.bind(1, categoryNo).step())
+        throw Failure(messages::doesNotExist(QStringLiteral("Category"), categoryNo.value.toLongLong()));
+    const QVariant containerId = container.value.isNull() ? QVariant() : QVariant(storeContainer(container.value));
+    SqliteStatement insert(m_db, QStringLiteral("INSERT INTO Document (Category_No, Document_Filename, "
+                                                "Document_Status, Container_ID, Document_File_Size, User_ID, "
+                                                "Last_Changed, \"Timestamp\") VALUES (?, ?, ?, ?, ?, ?, %1, ?)")
+                                     .arg(QLatin1String(nowUtc)));
+    insert.bind(1, categoryNo).bind(2, fileName).bind(3, status).bind(4, FieldKind::Integer, containerId);
+    insert.bind(5, fileSize).bind(6, userId).bind(7, FieldKind::Bytes, nextRowVersion()).run();
     return oneValue(int(sqlite3_last_insert_rowid(m_db)));
 }
 
 QList<Row> SqliteBackend::updateDocument(const Arguments& a)
 {
-    checkLength(a[1], "Document_Status", 3);
-    checkLength(a[3], "Document_File_Size", 20);
+    using P = params::usp_u_Document;
+    const Argument& documentNo = argument(a, P::ii_Document_No);
+    const Argument& status = argument(a, P::ivc_Document_Status);
+    const Argument& container = argument(a, P::iim_Document_Container);
+    const Argument& fileSize = argument(a, P::ivc_Document_File_Size);
+    const Argument& userId = argument(a, P::ii_User_ID);
+    const Argument& rowVersion = argument(a, P::its_Timestamp);
+
+    checkLength(status, "Document_Status", 3);
+    checkLength(fileSize, "Document_File_Size", 20);
     const char* const exists = "SELECT 1 FROM Document WHERE Document_No = ?";
 
-    if (a[2].value.isNull()) {
+    if (container.value.isNull()) {
         // Check-out: the content and its size stay as they are.
-        Statement update(*this, QStringLiteral("UPDATE Document SET Document_Status = ?, User_ID = ?, "
-                                               "Last_Changed = %1, \"Timestamp\" = ? WHERE Document_No = ? "
-                                               "AND (?5 IS NULL OR \"Timestamp\" = ?5)")
-                                    .arg(QLatin1String(nowUtc)));
-        update.bind(1, a[1]).bind(2, a[4]).bind(3, FieldKind::Bytes, nextRowVersion()).bind(4, a[0]).bind(5, a[5]);
-        update.run();
+        SqliteStatement update(m_db, QStringLiteral("UPDATE Document SET Document_Status = ?, User_ID = ?, "
+                                                    "Last_Changed = %1, \"Timestamp\" = ? WHERE Document_No = ? "
+                                                    "AND (?5 IS NULL OR \"Timestamp\" = ?5)")
+                                         .arg(QLatin1String(nowUtc)));
+        update.bind(1, status).bind(2, userId).bind(3, FieldKind::Bytes, nextRowVersion()).bind(4, documentNo);
+        update.bind(5, rowVersion).run();
         if (sqlite3_changes(m_db) == 0)
-            refuseUpdate(exists, QStringLiteral("Document"), a[0].value);
+            refuseUpdate(exists, QStringLiteral("Document"), documentNo.value);
         return noOutputs();
     }
 
-    Statement current(*this, "SELECT Container_ID FROM Document WHERE Document_No = ?");
-    if (!current.bind(1, a[0]).step())
-        throw Failure(messages::doesNotExist(QStringLiteral("Document"), a[0].value.toLongLong()));
+    SqliteStatement current(m_db, "SELECT Container_ID FROM Document WHERE Document_No = ?");
+    if (!current.bind(1, documentNo).step())
+        throw Failure(messages::doesNotExist(QStringLiteral("Document"), documentNo.value.toLongLong()));
     const QVariant oldContainer = current.column(0, FieldKind::Integer);
-    const qint64 newContainer = storeContainer(a[2].value);
-    Statement update(*this, QStringLiteral("UPDATE Document SET Document_Status = ?, Container_ID = ?, "
-                                           "Document_File_Size = ?, User_ID = ?, Last_Changed = %1, \"Timestamp\" = ? "
-                                           "WHERE Document_No = ? AND (?7 IS NULL OR \"Timestamp\" = ?7)")
-                                .arg(QLatin1String(nowUtc)));
-    update.bind(1, a[1]).bind(2, FieldKind::Integer, newContainer).bind(3, a[3]).bind(4, a[4]);
-    update.bind(5, FieldKind::Bytes, nextRowVersion()).bind(6, a[0]).bind(7, a[5]).run();
+    const qint64 newContainer = storeContainer(container.value);
+    SqliteStatement update(m_db, QStringLiteral("UPDATE Document SET Document_Status = ?, Container_ID = ?, "
+                                                "Document_File_Size = ?, User_ID = ?, Last_Changed = %1, "
+                                                "\"Timestamp\" = ? WHERE Document_No = ? "
+                                                "AND (?7 IS NULL OR \"Timestamp\" = ?7)")
+                                     .arg(QLatin1String(nowUtc)));
+    update.bind(1, status).bind(2, FieldKind::Integer, newContainer).bind(3, fileSize).bind(4, userId);
+    update.bind(5, FieldKind::Bytes, nextRowVersion()).bind(6, documentNo).bind(7, rowVersion).run();
     if (sqlite3_changes(m_db) == 0)
-        refuseUpdate(exists, QStringLiteral("Document"), a[0].value);
+        refuseUpdate(exists, QStringLiteral("Document"), documentNo.value);
     dropUnusedContainer(oldContainer);
     return noOutputs();
 }
@@ -484,34 +408,42 @@ QList<Row> SqliteBackend::updateDocument(const Arguments& a)
 QList<Row> SqliteBackend::documentsOfCategory(const Arguments& a)
 {
     using K = FieldKind;
-    Statement select(*this, "SELECT d.Document_Filename, d.Document_Status, d.Last_Changed, u.User_Call_Name, "
-                            "d.\"Timestamp\", d.Document_No, d.Document_File_Size, d.User_ID FROM Document d "
-                            "LEFT JOIN UserTable u ON u.User_ID = d.User_ID WHERE d.Category_No = ? "
-                            "ORDER BY d.Document_No");
-    select.bind(1, a[0]);
+    const Argument& categoryNo = argument(a, params::usp_q_Document_Administration::ii_Category_No);
+
+    SqliteStatement select(m_db, "SELECT d.Document_Filename, d.Document_Status, d.Last_Changed, u.User_Call_Name, "
+                                 "d.\"Timestamp\", d.Document_No, d.Document_File_Size, d.User_ID FROM Document d "
+                                 "LEFT JOIN UserTable u ON u.User_ID = d.User_ID WHERE d.Category_No = ? "
+                                 "ORDER BY d.Document_No");
+    select.bind(1, categoryNo);
     return select.rows({K::Text, K::Text, K::DateTime, K::Text, K::Bytes, K::Integer, K::Text, K::Integer});
 }
 
 QList<Row> SqliteBackend::documentContainer(const Arguments& a)
 {
-    Statement select(*this, "SELECT c.Document_Container FROM Document d "
-                            "JOIN Container c ON c.Container_ID = d.Container_ID WHERE d.Document_No = ?");
-    select.bind(1, a[0]);
+    const Argument& documentNo = argument(a, params::usp_q_Document_Container::ii_Document_No);
+
+    SqliteStatement select(m_db, "SELECT c.Document_Container FROM Document d "
+                                 "JOIN Container c ON c.Container_ID = d.Container_ID WHERE d.Document_No = ?");
+    select.bind(1, documentNo);
     return select.rows({FieldKind::Blob});
 }
 
 QList<Row> SqliteBackend::findDocuments(const Arguments& a)
 {
     using K = FieldKind;
-    Statement select(*this, "SELECT c.Category_Description, c.Category_No, d.Document_No, d.Document_Status, "
-                            "d.Document_Filename FROM Document d JOIN Category c ON c.Category_No = d.Category_No "
-                            "WHERE c.Category_Security_Level >= ? "
-                            "ORDER BY c.Category_Description, d.Document_Filename, d.Document_No");
-    select.bind(1, a[1]);
+    using P = params::usp_q_Find_Document;
+    const Argument& fileName = argument(a, P::ivc_Document_FileName);
+    const Argument& securityLevel = argument(a, P::isi_Category_Security_Level);
+
+    SqliteStatement select(m_db, "SELECT c.Category_Description, c.Category_No, d.Document_No, d.Document_Status, "
+                                 "d.Document_Filename FROM Document d JOIN Category c ON c.Category_No = d.Category_No "
+                                 "WHERE c.Category_Security_Level >= ? "
+                                 "ORDER BY c.Category_Description, d.Document_Filename, d.Document_No");
+    select.bind(1, securityLevel);
     QList<Row> rows = select.rows({K::Text, K::Integer, K::Integer, K::Text, K::Text});
     // Matched here rather than with LIKE: every character of the text is literal,
     // and letter case is folded beyond ASCII.
-    const QString text = a[0].value.toString();
+    const QString text = fileName.value.toString();
     if (!text.isEmpty()) {
         rows.removeIf([&text](const Row& row) { return !row[4].toString().contains(text, Qt::CaseInsensitive); });
     }
@@ -522,52 +454,65 @@ QList<Row> SqliteBackend::findDocuments(const Arguments& a)
 
 QList<Row> SqliteBackend::insertLogEntry(const Arguments& a)
 {
-    checkLength(a[1], "Log_Description", 255);
-    checkLength(a[2], "Document_File_Size", 20);
-    checkLength(a[5], "Status", 3);
-    Statement document(*this, "SELECT Container_ID FROM Document WHERE Document_No = ?");
-    if (!document.bind(1, a[0]).step())
-        throw Failure(messages::doesNotExist(QStringLiteral("Document"), a[0].value.toLongLong()));
-    // Adding and checking in are the events that set new content: their entries
-    // keep the content as it then stood, shared with the document, not copied.
-    const QString description = a[1].value.toString();
-    const bool keepsVersion = description.startsWith(QLatin1String("New File:"))
-        || description.startsWith(QLatin1String("IN:"));
-    const QVariant containerId = keepsVersion ? document.column(0, FieldKind::Integer) : QVariant();
-    Statement insert(*this, QStringLiteral("INSERT INTO LogTable (Document_No, Log_Description, Document_File_Size, "
-                                           "User_ID, Category_No, Status, Logged_At, Container_ID) "
-                                           "VALUES (?, ?, ?, ?, ?, ?, %1, ?)")
-                                .arg(QLatin1String(nowUtc)));
-    insert.bind(1, a[0]).bind(2, a[1]).bind(3, a[2]).bind(4, a[3]).bind(5, a[4]).bind(6, a[5]);
-    insert.bind(7, FieldKind::Integer, containerId).run();
+    using P = params::usp_i_LogTable;
+    const Argument& documentNo = argument(a, P::ii_Document_No);
+    const Argument& description = argument(a, P::ivc_Log_Description);
+    const Argument& fileSize = argument(a, P::ivc_Document_File_Size);
+    const Argument& userId = argument(a, P::ii_User_ID);
+    const Argument& categoryNo = argument(a, P::ii_Category_No);
+    const Argument& status = argument(a, P::ivc_Status);
+
+    checkLength(description, "Log_Description", 255);
+    checkLength(fileSize, "Document_File_Size", 20);
+    checkLength(status, "Status", 3);
+    SqliteStatement document(m_db, "SELECT Container_ID FROM Document WHERE Document_No = ?");
+    if (!document.bind(1, documentNo).step())
+        throw Failure(messages::doesNotExist(QStringLiteral("Document"), documentNo.value.toLongLong()));
+    // A kept version shares the document's container row, never a copy.
+    const QVariant containerId = logTexts::keepsContentVersion(description.value.toString())
+        ? document.column(0, FieldKind::Integer)
+        : QVariant();
+    SqliteStatement insert(m_db, QStringLiteral("INSERT INTO LogTable (Document_No, Log_Description, "
+                                                "Document_File_Size, User_ID, Category_No, Status, Logged_At, "
+                                                "Container_ID) VALUES (?, ?, ?, ?, ?, ?, %1, ?)")
+                                     .arg(QLatin1String(nowUtc)));
+    insert.bind(1, documentNo).bind(2, description).bind(3, fileSize).bind(4, userId).bind(5, categoryNo);
+    insert.bind(6, status).bind(7, FieldKind::Integer, containerId).run();
     return oneValue(int(sqlite3_last_insert_rowid(m_db)));
 }
 
 QList<Row> SqliteBackend::documentLog(const Arguments& a)
 {
     using K = FieldKind;
-    Statement select(*this, "SELECT l.Document_No, l.Log_Description, l.Logged_At, u.User_Call_Name, "
-                            "l.Document_File_Size FROM LogTable l LEFT JOIN UserTable u ON u.User_ID = l.User_ID "
-                            "WHERE l.Document_No = ? ORDER BY l.Log_No");
-    select.bind(1, a[0]);
+    const Argument& documentNo = argument(a, params::usp_q_Document_Log::ii_Document_No);
+
+    SqliteStatement select(m_db, "SELECT l.Document_No, l.Log_Description, l.Logged_At, u.User_Call_Name, "
+                                 "l.Document_File_Size FROM LogTable l LEFT JOIN UserTable u ON u.User_ID = l.User_ID "
+                                 "WHERE l.Document_No = ? ORDER BY l.Log_No");
+    select.bind(1, documentNo);
     return select.rows({K::Integer, K::Text, K::DateTime, K::Text, K::Text});
 }
 
 QList<Row> SqliteBackend::documentVersions(const Arguments& a)
 {
     using K = FieldKind;
-    Statement select(*this, "SELECT l.Log_No, l.Document_No, l.Log_Description, l.Logged_At, l.Document_File_Size, "
-                            "u.User_Call_Name FROM LogTable l LEFT JOIN UserTable u ON u.User_ID = l.User_ID "
-                            "WHERE l.Document_No = ? AND l.Container_ID IS NOT NULL ORDER BY l.Log_No");
-    select.bind(1, a[0]);
+    const Argument& documentNo = argument(a, params::usp_q_Document_Container_History::ii_Document_No);
+
+    SqliteStatement select(m_db, "SELECT l.Log_No, l.Document_No, l.Log_Description, l.Logged_At, "
+                                 "l.Document_File_Size, u.User_Call_Name FROM LogTable l "
+                                 "LEFT JOIN UserTable u ON u.User_ID = l.User_ID "
+                                 "WHERE l.Document_No = ? AND l.Container_ID IS NOT NULL ORDER BY l.Log_No");
+    select.bind(1, documentNo);
     return select.rows({K::Integer, K::Integer, K::Text, K::DateTime, K::Text, K::Text});
 }
 
 QList<Row> SqliteBackend::versionContainer(const Arguments& a)
 {
-    Statement select(*this, "SELECT c.Document_Container FROM LogTable l "
-                            "JOIN Container c ON c.Container_ID = l.Container_ID WHERE l.Log_No = ?");
-    select.bind(1, a[0]);
+    const Argument& logNo = argument(a, params::usp_q_Log_Document_Container::ii_Log_No);
+
+    SqliteStatement select(m_db, "SELECT c.Document_Container FROM LogTable l "
+                                 "JOIN Container c ON c.Container_ID = l.Container_ID WHERE l.Log_No = ?");
+    select.bind(1, logNo);
     return select.rows({FieldKind::Blob});
 }
 
@@ -575,29 +520,40 @@ QList<Row> SqliteBackend::versionContainer(const Arguments& a)
 
 QList<Row> SqliteBackend::insertImportEntry(const Arguments& a)
 {
-    checkLength(a[0], "ImportList_Path", 255);
-    Statement insert(*this, "INSERT INTO ImportDocList (ImportList_Path, Category_No, User_ID, Document_No) "
-                            "VALUES (?, ?, ?, ?)");
-    insert.bind(1, a[0]).bind(2, a[1]).bind(3, a[2]).bind(4, a[3]).run();
+    using P = params::usp_i_ImportDocList;
+    const Argument& path = argument(a, P::ivc_ImportList_Path);
+    const Argument& categoryNo = argument(a, P::ii_Category_No);
+    const Argument& userId = argument(a, P::ii_User_ID);
+    const Argument& documentNo = argument(a, P::ii_Document_No);
+
+    checkLength(path, "ImportList_Path", 255);
+    SqliteStatement insert(m_db, "INSERT INTO ImportDocList (ImportList_Path, Category_No, User_ID, Document_No) "
+                                 "VALUES (?, ?, ?, ?)");
+    insert.bind(1, path).bind(2, categoryNo).bind(3, userId).bind(4, documentNo).run();
     return oneValue(int(sqlite3_last_insert_rowid(m_db)));
 }
 
 QList<Row> SqliteBackend::importEntriesOfUser(const Arguments& a)
 {
     using K = FieldKind;
-    Statement select(*this, "SELECT i.ImportList_No, i.ImportList_Path, i.Category_No, c.Category_Description, "
-                            "i.Document_No FROM ImportDocList i LEFT JOIN Category c ON c.Category_No = i.Category_No "
-                            "WHERE i.User_ID = ? ORDER BY i.ImportList_No");
-    select.bind(1, a[0]);
+    const Argument& userId = argument(a, params::usp_q_ImportDocList::ii_User_ID);
+
+    SqliteStatement select(m_db, "SELECT i.ImportList_No, i.ImportList_Path, i.Category_No, c.Category_Description, "
+                                 "i.Document_No FROM ImportDocList i "
+                                 "LEFT JOIN Category c ON c.Category_No = i.Category_No "
+                                 "WHERE i.User_ID = ? ORDER BY i.ImportList_No");
+    select.bind(1, userId);
     return select.rows({K::Integer, K::Text, K::Integer, K::Text, K::Integer});
 }
 
 QList<Row> SqliteBackend::deleteImportEntry(const Arguments& a)
 {
-    Statement remove(*this, "DELETE FROM ImportDocList WHERE ImportList_No = ?");
-    remove.bind(1, a[0]).run();
+    const Argument& importListNo = argument(a, params::usp_d_ImportDocList::ii_ImportList_No);
+
+    SqliteStatement remove(m_db, "DELETE FROM ImportDocList WHERE ImportList_No = ?");
+    remove.bind(1, importListNo).run();
     if (sqlite3_changes(m_db) == 0)
-        throw Failure(messages::doesNotExist(QStringLiteral("Import list entry"), a[0].value.toLongLong()));
+        throw Failure(messages::doesNotExist(QStringLiteral("Import list entry"), importListNo.value.toLongLong()));
     return noOutputs();
 }
 

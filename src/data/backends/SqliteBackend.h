@@ -30,13 +30,11 @@ public:
     void applySchemaStep(int version, const QString& script) override;
 
 private:
-    class Statement;
     using Arguments = QList<Argument>;
     using Procedure = QList<Row> (SqliteBackend::*)(const Arguments&);
 
     void execute(const char* sql);
     QByteArray nextRowVersion();
-    [[noreturn]] void fail(const QString& context = {}) const;
 
     QList<Row> insertUser(const Arguments& a);
     QList<Row> updateUser(const Arguments& a);

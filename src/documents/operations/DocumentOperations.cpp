@@ -1,6 +1,7 @@
 #include "documents/operations/DocumentOperations.h"
 
 #include "data/DataModule.h"
+#include "data/LogTexts.h"
 #include "documents/codec/FileSize.h"
 #include "documents/operations/FileNames.h"
 #include "platform/Failure.h"
@@ -126,7 +127,7 @@ NewDocumentsBatch DocumentOperations::beginNewDocuments()
 
 void DocumentOperations::exportSteps(const ExportRequest& request, const QString& target)
 {
-    const QString description = QStringLiteral("OUT:") + FileNamePart(target);
+    const QString description = data::logTexts::checkOut + FileNamePart(target);
     // The row version goes first: when another user checked the document out
     // since the list was read, the server refuses here, before a file is
     // written or anything else is recorded.
@@ -189,7 +190,7 @@ void DocumentOperations::checkIn(const QString& path, int documentNo)
     ProcessPendingEvents();
     data::Transaction transaction(m_procedures.dataModule().adoConKorrimad);
     const QString sizeText = FormatFileSize(FileSizeOf(path));
-    const QString logText = QStringLiteral("IN:") + FileNamePart(path);
+    const QString logText = data::logTexts::checkIn + FileNamePart(path);
     ProcessPendingEvents();
     m_procedures.UpdateDocumentContainer(documentNo, path, QStringLiteral("IN"), sizeText);
     ProcessPendingEvents();
@@ -260,7 +261,7 @@ QString DocumentOperations::ExportVersion(const VersionRequest& request)
             m_procedures.AddImportListEntry(target, request.documentNo);
         ProcessPendingEvents();
         m_procedures.WriteActivityLog(request.documentNo, request.sizeText,
-                                      QStringLiteral("Exported from log table:") + FileNamePart(target),
+                                      data::logTexts::exportedVersion + FileNamePart(target),
                                       QStringLiteral("IN"));
         ProcessPendingEvents();
         transaction.commit();
@@ -311,7 +312,7 @@ QList<NewDocument> NewDocumentsBatch::add(const QStringList& paths, ProgressSink
             for (int i = 0; i < total; ++i) {
                 const QString& path = paths[i];
                 advance(progress, i + 1, total);
-                const QString description = QStringLiteral("New File:") + FileNamePart(path);
+                const QString description = data::logTexts::newFile + FileNamePart(path);
                 ProcessPendingEvents();
                 const NewDocument document = procedures.AddNewDocument(path);
                 ProcessPendingEvents();

@@ -14,7 +14,6 @@ using platform::Failure;
 
 namespace {
 
-const QString ContainerParameter = QStringLiteral("@iim_Document_Container");
 const QString ContainerField = QStringLiteral("Document_Container");
 
 // Takes the single row's container out of an open content query and closes
@@ -34,12 +33,13 @@ QByteArray takeContainer(data::StoredProcedure& query, const QString& missing)
 
 // Runs a procedure that carries a document container, then drops the
 // parameter's copy of it, also when the call fails.
-void executeWithContainer(data::StoredProcedure& procedure)
+void executeWithContainer(data::StoredProcedure& procedure, int containerParameter)
 {
     struct Release {
         data::StoredProcedure& procedure;
-        ~Release() { procedure.setParamByName(ContainerParameter, QVariant()); }
-    } release{procedure};
+        int containerParameter;
+        ~Release() { procedure.setParam(containerParameter, QVariant()); }
+    } release{procedure, containerParameter};
     procedure.execProc();
 }
 
@@ -58,37 +58,39 @@ DocumentProcedures::DocumentProcedures(data::TDataModule1& dataModule, Session s
 
 NewDocument DocumentProcedures::AddNewDocument(const QString& path)
 {
+    using P = data::params::usp_i_Document;
     data::StoredProcedure& proc = m_dm.usp_i_Document;
     proc.close();
-    proc.setParam(1, m_session.categoryNo());
-    proc.setParam(2, FileNamePart(path));
-    proc.setParam(3, QStringLiteral("NEW"));
+    proc.setParam(P::ii_Category_No, m_session.categoryNo());
+    proc.setParam(P::ivc_Document_Filename, FileNamePart(path));
+    proc.setParam(P::ivc_Document_Status, QStringLiteral("NEW"));
     {
         QByteArray container;
         CompressFileToContainer(path, container);
-        proc.setParamByName(ContainerParameter, container);
+        proc.setParam(P::iim_Document_Container, container);
     }
-    proc.setParam(6, m_session.userId);
+    proc.setParam(P::ii_User_ID, m_session.userId);
     ProcessPendingEvents();
     const QString sizeText = FormatFileSize(FileSizeOf(path));
     ProcessPendingEvents();
-    proc.setParam(5, sizeText);
+    proc.setParam(P::ivc_Document_File_Size, sizeText);
     ProcessPendingEvents();
-    executeWithContainer(proc);
-    return NewDocument{proc.param(7).toInt(), sizeText};
+    executeWithContainer(proc, P::iim_Document_Container);
+    return NewDocument{proc.param(P::oi_Document_No).toInt(), sizeText};
 }
 
 void DocumentProcedures::WriteActivityLog(int documentNo, const QString& sizeText, const QString& description,
                                           const QString& status)
 {
+    using P = data::params::usp_i_LogTable;
     data::StoredProcedure& proc = m_dm.usp_i_LogTable;
     proc.close();
-    proc.setParam(1, documentNo);
-    proc.setParam(2, description);
-    proc.setParam(3, sizeText);
-    proc.setParam(4, m_session.userId);
-    proc.setParam(5, m_session.categoryNo());
-    proc.setParam(6, status);
+    proc.setParam(P::ii_Document_No, documentNo);
+    proc.setParam(P::ivc_Log_Description, description);
+    proc.setParam(P::ivc_Document_File_Size, sizeText);
+    proc.setParam(P::ii_User_ID, m_session.userId);
+    proc.setParam(P::ii_Category_No, m_session.categoryNo());
+    proc.setParam(P::ivc_Status, status);
     proc.execProc();
 }
 
@@ -99,16 +101,17 @@ void DocumentProcedures::WriteCheckOutLog(int documentNo, const QString& sizeTex
 
 void DocumentProcedures::MarkDocumentOut(int documentNo, const QByteArray& rowVersion)
 {
+    using P = data::params::usp_u_Document;
     data::StoredProcedure& proc = m_dm.usp_u_Document;
     proc.close();
-    proc.setParam(1, documentNo);
-    proc.setParam(2, QStringLiteral("OUT"));
+    proc.setParam(P::ii_Document_No, documentNo);
+    proc.setParam(P::ivc_Document_Status, QStringLiteral("OUT"));
     // The same object carries a check-in's content: both are set to null
     // here, or the last check-in's content and size would be stored again.
-    proc.setParamByName(ContainerParameter, QVariant());
-    proc.setParam(4, QVariant());
-    proc.setParam(5, m_session.userId);
-    proc.setParam(6, rowVersion);
+    proc.setParam(P::iim_Document_Container, QVariant());
+    proc.setParam(P::ivc_Document_File_Size, QVariant());
+    proc.setParam(P::ii_User_ID, m_session.userId);
+    proc.setParam(P::its_Timestamp, rowVersion);
     proc.execProc();
 }
 
@@ -116,7 +119,7 @@ void DocumentProcedures::OpenDocumentContainer(int documentNo)
 {
     data::StoredProcedure& proc = m_dm.usp_q_Document_Container;
     proc.close();
-    proc.setParam(1, documentNo);
+    proc.setParam(data::params::usp_q_Document_Container::ii_Document_No, documentNo);
     proc.open();
 }
 
@@ -132,38 +135,40 @@ void DocumentProcedures::ExportDocumentContainer(int documentNo, const QString& 
 
 void DocumentProcedures::AddImportListEntry(const QString& path, int documentNo)
 {
+    using P = data::params::usp_i_ImportDocList;
     data::StoredProcedure& proc = m_dm.usp_i_ImportDocList;
     proc.close();
-    proc.setParam(1, path);
-    proc.setParam(2, m_session.categoryNo());
-    proc.setParam(3, m_session.userId);
-    proc.setParam(4, documentNo);
+    proc.setParam(P::ivc_ImportList_Path, path);
+    proc.setParam(P::ii_Category_No, m_session.categoryNo());
+    proc.setParam(P::ii_User_ID, m_session.userId);
+    proc.setParam(P::ii_Document_No, documentNo);
     proc.execProc();
 }
 
 void DocumentProcedures::UpdateDocumentContainer(int documentNo, const QString& path, const QString& status,
                                                  const QString& sizeText)
 {
+    using P = data::params::usp_u_Document;
     data::StoredProcedure& proc = m_dm.usp_u_Document;
     proc.close();
-    proc.setParam(1, documentNo);
-    proc.setParam(2, status);
+    proc.setParam(P::ii_Document_No, documentNo);
+    proc.setParam(P::ivc_Document_Status, status);
     {
         QByteArray container;
         CompressFileToContainer(path, container);
-        proc.setParamByName(ContainerParameter, container);
+        proc.setParam(P::iim_Document_Container, container);
     }
-    proc.setParam(4, sizeText);
-    proc.setParam(5, m_session.userId);
-    proc.setParam(6, QVariant());
-    executeWithContainer(proc);
+    proc.setParam(P::ivc_Document_File_Size, sizeText);
+    proc.setParam(P::ii_User_ID, m_session.userId);
+    proc.setParam(P::its_Timestamp, QVariant());
+    executeWithContainer(proc, P::iim_Document_Container);
 }
 
 void DocumentProcedures::OpenImportList()
 {
     data::StoredProcedure& proc = m_dm.usp_q_ImportDocList;
     proc.close();
-    proc.setParam(1, m_session.userId);
+    proc.setParam(data::params::usp_q_ImportDocList::ii_User_ID, m_session.userId);
     proc.open();
 }
 
@@ -183,7 +188,7 @@ void DocumentProcedures::DeleteImportListEntry()
     const QVariant entry = m_dm.usp_q_ImportDocList.value(QStringLiteral("ImportList_No"));
     data::StoredProcedure& proc = m_dm.usp_d_ImportDocList;
     proc.close();
-    proc.setParam(1, entry);
+    proc.setParam(data::params::usp_d_ImportDocList::ii_ImportList_No, entry);
     proc.execProc();
 }
 
@@ -191,7 +196,7 @@ void DocumentProcedures::ExportContentVersion(int logNo, const QString& target)
 {
     data::StoredProcedure& proc = m_dm.usp_q_Log_Document_Container;
     proc.close();
-    proc.setParam(1, logNo);
+    proc.setParam(data::params::usp_q_Log_Document_Container::ii_Log_No, logNo);
     proc.open();
     ProcessPendingEvents();
     const QByteArray container =

@@ -381,6 +381,8 @@ $$;
 
 -- An entry for an added ("New File:") or checked-in ("IN:") content keeps that
 -- content as a version: it shares the document's current container row.
+-- The prefixes and this rule are the program's data/LogTexts.h
+-- (keepsContentVersion); the two must say the same.
 CREATE FUNCTION usp_i_logtable(
     p_document_no int, p_description text, p_file_size text, p_user_id int,
     p_category_no int, p_status text)

@@ -1,0 +1,154 @@
+#pragma once
+
+// The parameters of the sixteen stored procedures by name: each value is the
+// parameter's position in its procedure object (0 is the return value), as
+// the data module declares them. Callers set parameters through these names,
+// and the SQLite backend reads its arguments through them.
+//
+// A backend receives the parameters after the return value without the
+// output-only ones ("o..."), which always come last: the argument of
+// position p is argument p - 1, and `inputCount` is how many there are.
+namespace data::params {
+
+struct usp_i_UserTable {
+    enum : int {
+        ivc_User_Call_Name = 1,
+        ivc_User_Name,
+        ivc_User_Password,
+        ii_User_Security_Level,
+        ivc_User_Department,
+        ii_User_ID2,
+        oi_User_ID,
+    };
+    static constexpr int inputCount = 6;
+};
+
+struct usp_u_UserTable {
+    enum : int {
+        ii_User_ID = 1,
+        ivc_User_Call_Name,
+        ivc_User_Name,
+        ivc_User_Password,
+        ii_User_Security_Level,
+        ivc_User_Department,
+        ii_User_ID2,
+        its_TimeStamp,
+    };
+    static constexpr int inputCount = 8;
+};
+
+struct usp_i_Category {
+    enum : int {
+        ivc_Category_Description = 1,
+        isi_Category_Security_Level,
+        ii_User_ID,
+        oi_Category_No,
+    };
+    static constexpr int inputCount = 3;
+};
+
+struct usp_u_Category {
+    enum : int {
+        ii_Category_No = 1,
+        ivc_Category_Description,
+        isi_Category_Security_Level,
+        ii_User_ID,
+        its_TimeStamp,
+    };
+    static constexpr int inputCount = 5;
+};
+
+struct usp_i_Document {
+    enum : int {
+        ii_Category_No = 1,
+        ivc_Document_Filename,
+        ivc_Document_Status,
+        iim_Document_Container,
+        ivc_Document_File_Size,
+        ii_User_ID,
+        oi_Document_No,
+    };
+    static constexpr int inputCount = 6;
+};
+
+// Without a container a check-out, with one a check-in.
+struct usp_u_Document {
+    enum : int {
+        ii_Document_No = 1,
+        ivc_Document_Status,
+        iim_Document_Container,
+        ivc_Document_File_Size,
+        ii_User_ID,
+        its_Timestamp,
+    };
+    static constexpr int inputCount = 6;
+};
+
+struct usp_q_Document_Administration {
+    enum : int { ii_Category_No = 1 };
+    static constexpr int inputCount = 1;
+};
+
+struct usp_q_Document_Container {
+    enum : int { ii_Document_No = 1 };
+    static constexpr int inputCount = 1;
+};
+
+struct usp_q_Find_Document {
+    enum : int {
+        ivc_Document_FileName = 1,
+        isi_Category_Security_Level,
+    };
+    static constexpr int inputCount = 2;
+};
+
+struct usp_i_LogTable {
+    enum : int {
+        ii_Document_No = 1,
+        ivc_Log_Description,
+        ivc_Document_File_Size,
+        ii_User_ID,
+        ii_Category_No,
+        ivc_Status,
+        oi_Log_No,
+    };
+    static constexpr int inputCount = 6;
+};
+
+struct usp_q_Document_Log {
+    enum : int { ii_Document_No = 1 };
+    static constexpr int inputCount = 1;
+};
+
+struct usp_q_Document_Container_History {
+    enum : int { ii_Document_No = 1 };
+    static constexpr int inputCount = 1;
+};
+
+struct usp_q_Log_Document_Container {
+    enum : int { ii_Log_No = 1 };
+    static constexpr int inputCount = 1;
+};
+
+struct usp_i_ImportDocList {
+    enum : int {
+        ivc_ImportList_Path = 1,
+        ii_Category_No,
+        ii_User_ID,
+        ii_Document_No,
+        oi_ImportList_No,
+    };
+    static constexpr int inputCount = 4;
+};
+
+struct usp_q_ImportDocList {
+    enum : int { ii_User_ID = 1 };
+    static constexpr int inputCount = 1;
+};
+
+struct usp_d_ImportDocList {
+    enum : int { ii_ImportList_No = 1 };
+    static constexpr int inputCount = 1;
+};
+
+} // namespace data::params

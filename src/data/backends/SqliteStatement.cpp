@@ -1,0 +1,156 @@
+#include "data/backends/SqliteStatement.h"
+
+#include "data/ValueConversion.h"
+#include "platform/Failure.h"
+
+#include <QTimeZone>
+
+#include <sqlite3.h>
+
+namespace data {
+
+using platform::Failure;
+
+namespace {
+
+// Times are stored as "YYYY-MM-DD HH:MM:SS.SSS" in UTC. Read digit by digit:
+// a list of many thousand documents spends most of its time here otherwise.
+QDateTime parseUtc(const char* text, int length)
+{
+    const auto number = [&](int from, int digits) {
+        int value = 0;
+        for (int i = from; i < from + digits; ++i) {
+            if (i >= length || text[i] < '0' || text[i] > '9')
+                return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const int milliseconds = length >= 23 ? number(20, 3) : 0;
+    const QTime time(number(11, 2), number(14, 2), number(17, 2), std::max(milliseconds, 0));
+    return QDateTime(date, time, QTimeZone::utc());
+}
+
+} // namespace
+
+void throwSqliteFailure(sqlite3* db, const QString& context)
+{
+    const int code = sqlite3_errcode(db);
+    QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        message = QStringLiteral("The vault is busy with another user's change; try again. (%1)").arg(message);
+    throw Failure(context.isEmpty() ? message : context + QStringLiteral(": ") + message);
+}
+
+SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql) : m_db(db)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &m_statement, nullptr) != SQLITE_OK)
+        throwSqliteFailure(m_db);
+}
+
+SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) : SqliteStatement(db, QString::fromUtf8(sql)) {}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+SqliteStatement& SqliteStatement::bind(int index, const Argument& argument)
+{
+    const QVariant& value = argument.value;
+    int rc = SQLITE_OK;
+    if (value.isNull()) {
+        rc = sqlite3_bind_null(m_statement, index);
+    } else {
+        switch (argument.kind) {
+        case FieldKind::Integer:
+        case FieldKind::SmallInt:
+            // Typed-in text is held to the column's range, as a server would.
+            rc = sqlite3_bind_int64(m_statement, index, convertValue(argument.kind, value).toLongLong());
+            break;
+        case FieldKind::Text:
+        case FieldKind::DateTime: {
+            const QByteArray utf8 = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(m_statement, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        case FieldKind::Bytes:
+        case FieldKind::Blob: {
+            if (value.typeId() != QMetaType::QByteArray) {
+                rc = SQLITE_MISMATCH;
+                break;
+            }
+            const auto* bytes = static_cast<const QByteArray*>(value.constData());
+            rc = sqlite3_bind_blob64(m_statement, index, bytes->isNull() ? "" : bytes->constData(),
+                                     sqlite3_uint64(bytes->size()), SQLITE_STATIC);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        throwSqliteFailure(m_db);
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind(int index, FieldKind kind, const QVariant& value)
+{
+    m_kept.append(Argument{kind, value});
+    return bind(index, m_kept.last());
+}
+
+bool SqliteStatement::step()
+{
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        throwSqliteFailure(m_db);
+    return false;
+}
+
+void SqliteStatement::run()
+{
+    while (step()) {
+    }
+}
+
+QVariant SqliteStatement::column(int index, FieldKind kind) const
+{
+    if (sqlite3_column_type(m_statement, index) == SQLITE_NULL)
+        return {};
+    switch (kind) {
+    case FieldKind::Integer:
+    case FieldKind::SmallInt:
+        return sqlite3_column_int(m_statement, index);
+    case FieldKind::Text:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, index)),
+                                 sqlite3_column_bytes(m_statement, index));
+    case FieldKind::DateTime:
+        return parseUtc(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, index)),
+                        sqlite3_column_bytes(m_statement, index));
+    case FieldKind::Bytes:
+    case FieldKind::Blob: {
+        const void* data = sqlite3_column_blob(m_statement, index);
+        return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(m_statement, index));
+    }
+    }
+    return {};
+}
+
+QList<Row> SqliteStatement::rows(const QList<FieldKind>& kinds)
+{
+    QList<Row> result;
+    while (step()) {
+        Row row;
+        row.reserve(kinds.size());
+        for (int i = 0; i < kinds.size(); ++i)
+            row.append(column(i, kinds[i]));
+        result.append(std::move(row));
+    }
+    return result;
+}
+
+} // namespace data
