@@ -14,18 +14,6 @@ DataSource::DataSource(Dataset& dataset, QObject* parent) : QAbstractTableModel(
     });
 }
 
-void DataSource::setColumns(const QStringList& fieldNames)
-{
-    beginResetModel();
-    m_columns.clear();
-    for (const QString& name : fieldNames) {
-        const int field = m_dataset->fieldIndex(name);
-        if (field >= 0)
-            m_columns.append(field);
-    }
-    endResetModel();
-}
-
 int DataSource::fieldOfColumn(int column) const
 {
     return column >= 0 && column < m_columns.size() ? m_columns[column] : -1;

@@ -16,8 +16,7 @@ public:
     explicit DataSource(Dataset& dataset, QObject* parent = nullptr);
 
     Dataset& dataset() const { return *m_dataset; }
-    // The fields shown as columns, by name; all fields when never set.
-    void setColumns(const QStringList& fieldNames);
+    // The dataset field shown in a column; -1 for none.
     int fieldOfColumn(int column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -67,11 +67,6 @@ void StoredProcedure::setParamByName(const QString& name, const QVariant& value)
     m_values[position(name)] = value;
 }
 
-QVariant StoredProcedure::paramByName(const QString& name) const
-{
-    return m_values[position(name)];
-}
-
 QList<Argument> StoredProcedure::arguments() const
 {
     QList<Argument> arguments;

@@ -16,8 +16,9 @@ struct ParamDef {
 };
 
 // One server procedure with its parameter list declared here, never asked of
-// the server: callers set parameters by position (0 is the return value),
-// then execute it or open its result, which is then walked as a dataset.
+// the server: callers set parameters by position (0 is the return value; the
+// positions are named in data/ProcedureParameters.h), then execute it or open
+// its result, which is then walked as a dataset.
 class StoredProcedure : public Dataset {
     Q_OBJECT
 public:
@@ -32,7 +33,6 @@ public:
     void setParam(int position, const QVariant& value);
     QVariant param(int position) const;
     void setParamByName(const QString& name, const QVariant& value);
-    QVariant paramByName(const QString& name) const;
 
     // Runs a procedure that returns no rows and reads back its output and
     // input-output parameters.
