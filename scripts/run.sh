@@ -12,7 +12,10 @@ bin="$build/bin"
 
 mkdir -p "$bin/Ini"
 if [ ! -f "$bin/vault.db" ]; then
-  "$bin/tessivar-admin" init "Provider=SQLite;Data Source=$bin/vault.db" \
+  # Quoted, with inner quotes doubled: a ";" in the folder would otherwise
+  # end the value.
+  vault="$bin/vault.db"
+  "$bin/tessivar-admin" init "Provider=SQLite;Data Source=\"${vault//\"/\"\"}\"" \
     --admin "${TESSIVAR_ADMIN:-admin}" --password "${TESSIVAR_PASSWORD:-admin}" --call-name "Administrator" \
     --category "General" --category-level 9
 fi
