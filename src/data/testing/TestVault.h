@@ -51,3 +51,10 @@ void addBackendRows();
         if ((provider) == int(data::Provider::PostgreSQL) && !data::testing::TestVault::postgresConfigured()) \
             QSKIP("TESSIVAR_TEST_PG is not set; PostgreSQL rows are skipped");                              \
     } while (false)
+
+// The same for a test that needs the row's provider no further; in init().
+#define SKIP_UNCONFIGURED_BACKEND()                                                                        \
+    do {                                                                                                   \
+        QFETCH_GLOBAL(int, provider);                                                                      \
+        SKIP_UNLESS_BACKEND(provider);                                                                     \
+    } while (false)

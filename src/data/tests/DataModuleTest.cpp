@@ -1,4 +1,5 @@
 #include "data/DataModule.h"
+#include "data/testing/TestSupport.h"
 #include "data/testing/TestVault.h"
 #include "platform/Failure.h"
 
@@ -9,44 +10,9 @@
 using namespace data;
 using data::testing::TestVault;
 
-namespace {
-
-QString failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const platform::Failure& failure) {
-        return failure.message();
-    }
-    return QStringLiteral("(no failure)");
-}
-
-int addUser(TDataModule1& dm, const QString& callName, const QString& login, const QVariant& level)
-{
-    StoredProcedure& proc = dm.usp_i_UserTable;
-    proc.close();
-    proc.setParam(1, callName);
-    proc.setParam(2, login);
-    proc.setParam(3, QStringLiteral("pw"));
-    proc.setParam(4, level);
-    proc.setParam(5, QStringLiteral("Office"));
-    proc.setParam(6, 1);
-    proc.execProc();
-    return proc.param(7).toInt();
-}
-
-int addCategory(TDataModule1& dm, const QString& description, int level, int userId)
-{
-    StoredProcedure& proc = dm.usp_i_Category;
-    proc.close();
-    proc.setParam(1, description);
-    proc.setParam(2, level);
-    proc.setParam(3, userId);
-    proc.execProc();
-    return proc.param(4).toInt();
-}
-
-} // namespace
+using data::testing::addCategory;
+using data::testing::addUser;
+using data::testing::failureOf;
 
 class DataModuleTest : public QObject {
     Q_OBJECT
@@ -126,7 +92,7 @@ private Q_SLOTS:
     void closingTheConnectionDiscardsResults()
     {
         const int user = addUser(*m_dm, QStringLiteral("Ada"), QStringLiteral("ada"), 1);
-        m_dm->usp_q_ImportDocList.setParam(1, user);
+        m_dm->usp_q_ImportDocList.setParam(params::usp_q_ImportDocList::ii_User_ID, user);
         m_dm->usp_q_ImportDocList.open();
         m_dm->adotUser.open();
         QVERIFY(m_dm->usp_q_ImportDocList.isActive());
@@ -155,6 +121,144 @@ private Q_SLOTS:
 };
 
 // Connecting: what a user sees for strings that lead nowhere.
+// The names callers set parameters by stand where the data module declares
+// those parameters, and the SQLite backend takes as many arguments as the
+// objects send.
+class ProcedureParametersTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void namedPositionIsTheDeclaredParameter_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("declaredName");
+#define PARAMETER_ROW(procedure, name)                                                                         \
+    QTest::newRow(#procedure " " #name) << QStringLiteral(#procedure) << int(params::procedure::name)         \
+                                        << QStringLiteral("@" #name)
+        PARAMETER_ROW(usp_i_UserTable, ivc_User_Call_Name);
+        PARAMETER_ROW(usp_i_UserTable, ivc_User_Name);
+        PARAMETER_ROW(usp_i_UserTable, ivc_User_Password);
+        PARAMETER_ROW(usp_i_UserTable, ii_User_Security_Level);
+        PARAMETER_ROW(usp_i_UserTable, ivc_User_Department);
+        PARAMETER_ROW(usp_i_UserTable, ii_User_ID2);
+        PARAMETER_ROW(usp_i_UserTable, oi_User_ID);
+        PARAMETER_ROW(usp_u_UserTable, ii_User_ID);
+        PARAMETER_ROW(usp_u_UserTable, ivc_User_Call_Name);
+        PARAMETER_ROW(usp_u_UserTable, ivc_User_Name);
+        PARAMETER_ROW(usp_u_UserTable, ivc_User_Password);
+        PARAMETER_ROW(usp_u_UserTable, ii_User_Security_Level);
+        PARAMETER_ROW(usp_u_UserTable, ivc_User_Department);
+        PARAMETER_ROW(usp_u_UserTable, ii_User_ID2);
+        PARAMETER_ROW(usp_u_UserTable, its_TimeStamp);
+        PARAMETER_ROW(usp_i_Category, ivc_Category_Description);
+        PARAMETER_ROW(usp_i_Category, isi_Category_Security_Level);
+        PARAMETER_ROW(usp_i_Category, ii_User_ID);
+        PARAMETER_ROW(usp_i_Category, oi_Category_No);
+        PARAMETER_ROW(usp_u_Category, ii_Category_No);
+        PARAMETER_ROW(usp_u_Category, ivc_Category_Description);
+        PARAMETER_ROW(usp_u_Category, isi_Category_Security_Level);
+        PARAMETER_ROW(usp_u_Category, ii_User_ID);
+        PARAMETER_ROW(usp_u_Category, its_TimeStamp);
+        PARAMETER_ROW(usp_i_Document, ii_Category_No);
+        PARAMETER_ROW(usp_i_Document, ivc_Document_Filename);
+        PARAMETER_ROW(usp_i_Document, ivc_Document_Status);
+        PARAMETER_ROW(usp_i_Document, iim_Document_Container);
+        PARAMETER_ROW(usp_i_Document, ivc_Document_File_Size);
+        PARAMETER_ROW(usp_i_Document, ii_User_ID);
+        PARAMETER_ROW(usp_i_Document, oi_Document_No);
+        PARAMETER_ROW(usp_u_Document, ii_Document_No);
+        PARAMETER_ROW(usp_u_Document, ivc_Document_Status);
+        PARAMETER_ROW(usp_u_Document, iim_Document_Container);
+        PARAMETER_ROW(usp_u_Document, ivc_Document_File_Size);
+        PARAMETER_ROW(usp_u_Document, ii_User_ID);
+        PARAMETER_ROW(usp_u_Document, its_Timestamp);
+        PARAMETER_ROW(usp_q_Document_Administration, ii_Category_No);
+        PARAMETER_ROW(usp_q_Document_Container, ii_Document_No);
+        PARAMETER_ROW(usp_q_Find_Document, ivc_Document_FileName);
+        PARAMETER_ROW(usp_q_Find_Document, isi_Category_Security_Level);
+        PARAMETER_ROW(usp_i_LogTable, ii_Document_No);
+        PARAMETER_ROW(usp_i_LogTable, ivc_Log_Description);
+        PARAMETER_ROW(usp_i_LogTable, ivc_Document_File_Size);
+        PARAMETER_ROW(usp_i_LogTable, ii_User_ID);
+        PARAMETER_ROW(usp_i_LogTable, ii_Category_No);
+        PARAMETER_ROW(usp_i_LogTable, ivc_Status);
+        PARAMETER_ROW(usp_i_LogTable, oi_Log_No);
+        PARAMETER_ROW(usp_q_Document_Log, ii_Document_No);
+        PARAMETER_ROW(usp_q_Document_Container_History, ii_Document_No);
+        PARAMETER_ROW(usp_q_Log_Document_Container, ii_Log_No);
+        PARAMETER_ROW(usp_i_ImportDocList, ivc_ImportList_Path);
+        PARAMETER_ROW(usp_i_ImportDocList, ii_Category_No);
+        PARAMETER_ROW(usp_i_ImportDocList, ii_User_ID);
+        PARAMETER_ROW(usp_i_ImportDocList, ii_Document_No);
+        PARAMETER_ROW(usp_i_ImportDocList, oi_ImportList_No);
+        PARAMETER_ROW(usp_q_ImportDocList, ii_User_ID);
+        PARAMETER_ROW(usp_d_ImportDocList, ii_ImportList_No);
+#undef PARAMETER_ROW
+    }
+
+    void namedPositionIsTheDeclaredParameter()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(int, position);
+        QFETCH(QString, declaredName);
+        TDataModule1 dm;
+        StoredProcedure* found = nullptr;
+        for (StoredProcedure* candidate : dm.procedures()) {
+            if (candidate->procedureName().section(QLatin1Char(';'), 0, 0) == procedure)
+                found = candidate;
+        }
+        QVERIFY(found);
+        QVERIFY(position < found->parameterDefs().size());
+        QCOMPARE(found->parameterDefs().at(position).name, declaredName);
+    }
+
+    // A backend receives every parameter but the return value and the
+    // output-only ones.
+    void inputCountMatchesTheDeclaration_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<int>("inputCount");
+#define COUNT_ROW(procedure) QTest::newRow(#procedure) << QStringLiteral(#procedure) << params::procedure::inputCount
+        COUNT_ROW(usp_i_UserTable);
+        COUNT_ROW(usp_u_UserTable);
+        COUNT_ROW(usp_i_Category);
+        COUNT_ROW(usp_u_Category);
+        COUNT_ROW(usp_i_Document);
+        COUNT_ROW(usp_u_Document);
+        COUNT_ROW(usp_q_Document_Administration);
+        COUNT_ROW(usp_q_Document_Container);
+        COUNT_ROW(usp_q_Find_Document);
+        COUNT_ROW(usp_i_LogTable);
+        COUNT_ROW(usp_q_Document_Log);
+        COUNT_ROW(usp_q_Document_Container_History);
+        COUNT_ROW(usp_q_Log_Document_Container);
+        COUNT_ROW(usp_i_ImportDocList);
+        COUNT_ROW(usp_q_ImportDocList);
+        COUNT_ROW(usp_d_ImportDocList);
+#undef COUNT_ROW
+    }
+
+    void inputCountMatchesTheDeclaration()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(int, inputCount);
+        TDataModule1 dm;
+        for (StoredProcedure* candidate : dm.procedures()) {
+            if (candidate->procedureName().section(QLatin1Char(';'), 0, 0) != procedure)
+                continue;
+            int inputs = 0;
+            for (const ParamDef& parameter : candidate->parameterDefs()) {
+                if (parameter.direction != ParamDirection::ReturnValue && !parameter.name.startsWith(QLatin1String("@o")))
+                    ++inputs;
+            }
+            QCOMPARE(inputs, inputCount);
+            return;
+        }
+        QFAIL("no such procedure object");
+    }
+};
+
 class ConnectingTest : public QObject {
     Q_OBJECT
 
@@ -211,7 +315,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     DataModuleTest module;
     ConnectingTest connecting;
-    return QTest::qExec(&module, argc, argv) | QTest::qExec(&connecting, argc, argv);
+    ProcedureParametersTest parameters;
+    return QTest::qExec(&module, argc, argv) | QTest::qExec(&connecting, argc, argv)
+        | QTest::qExec(&parameters, argc, argv);
 }
 
 #include "DataModuleTest.moc"
