@@ -8,9 +8,12 @@
 #include "data/ConnectionString.h"
 #include "data/Vault.h"
 #include "data/VaultMessages.h"
+#include "data/testing/TestSupport.h"
+#include "data/testing/TestVault.h"
 #include "platform/Failure.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,48 +23,18 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 using namespace data;
+using data::testing::connectToServer;
+using data::testing::failureOf;
+using data::testing::PgConnection;
+using data::testing::runOnServer;
+using data::testing::TestVault;
 
 namespace {
 
 const QString sqliteBackend = QStringLiteral("sqlite");
 const QString postgresBackend = QStringLiteral("postgresql");
-
-struct PgConnectionDeleter {
-    void operator()(PGconn* connection) const noexcept { PQfinish(connection); }
-};
-struct PgResultDeleter {
-    void operator()(PGresult* result) const noexcept { PQclear(result); }
-};
-using PgConnection = std::unique_ptr<PGconn, PgConnectionDeleter>;
-using PgResult = std::unique_ptr<PGresult, PgResultDeleter>;
-
-PgConnection connectToServer(const ConnectionSettings& settings)
-{
-    const QByteArray host = settings.dataSource.toUtf8();
-    const QByteArray port = QByteArray::number(settings.port);
-    const QByteArray database = settings.database.toUtf8();
-    const QByteArray user = settings.user.toUtf8();
-    const QByteArray password = settings.password.toUtf8();
-    const char* const keywords[] = {"host", "port", "dbname", "user", "password", "connect_timeout", nullptr};
-    const char* const values[] = {host.constData(), port.constData(), database.constData(), user.constData(),
-                                  password.constData(), "10", nullptr};
-    return PgConnection(PQconnectdbParams(keywords, values, 0));
-}
-
-// Runs one statement; the server's error text, or an empty string on success.
-QString runOnServer(PGconn* connection, const QString& sql, QString* firstValue = nullptr)
-{
-    const PgResult result(PQexec(connection, sql.toUtf8().constData()));
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        return QString::fromUtf8(PQerrorMessage(connection)).trimmed();
-    if (firstValue && PQntuples(result.get()) > 0)
-        *firstValue = QString::fromUtf8(PQgetvalue(result.get(), 0, 0));
-    return {};
-}
 
 Argument integer(const QVariant& value)
 {
@@ -101,17 +74,6 @@ QByteArray noise(qsizetype size, quint32 seed)
     return content;
 }
 
-QString failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const platform::Failure& failure) {
-        return failure.message().isEmpty() ? QStringLiteral("(failure without a message)") : failure.message();
-    }
-    return {};
-}
-
-
 QStringList texts(const QList<Row>& rows, int column)
 {
     QStringList values;
@@ -132,6 +94,10 @@ private Q_SLOTS:
 
     void schemaVersion_data() { backendColumn(); }
     void schemaVersion();
+    void schemaStepMustRecordItsVersion_data() { backendColumn(); }
+    void schemaStepMustRecordItsVersion();
+    void versionOneVaultIsUpgraded_data() { backendColumn(); }
+    void versionOneVaultIsUpgraded();
     void insertUser_data();
     void insertUser();
     void levelAsText_data();
@@ -204,18 +170,21 @@ private:
     QVariant versionContent(int logNo);
     Row userRow(int userId);
     Row categoryRow(int categoryNo);
+    // The first value of a query run behind the backend's back, on a
+    // connection of its own; "(failed)" when it cannot run.
+    QString valueBehindTheBack(const char* sqliteSql, const char* postgresSql);
     // Stored container rows, counted behind the backend's back.
     qint64 containerCount();
+    // Whether document.container_id has an index of its own.
+    bool documentContainerIsIndexed();
 
-    // The server TESSIVAR_TEST_PG names, and a session there that makes and
-    // drops the per-case databases.
-    std::optional<ConnectionSettings> m_server;
+    // A session on the server TESSIVAR_TEST_PG names, for what a case does
+    // there behind the backend's back.
     PgConnection m_admin;
 
     QString m_backend;
+    std::unique_ptr<TestVault> m_testVault;
     ConnectionSettings m_settings;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    QString m_database;
     std::unique_ptr<Backend> m_vault;
 };
 
@@ -230,16 +199,16 @@ void BackendContractTest::guarded(const std::function<void()>& body)
 
 void BackendContractTest::initTestCase()
 {
-    const QByteArray server = qgetenv("TESSIVAR_TEST_PG");
-    if (server.isEmpty())
+    if (!TestVault::postgresConfigured())
         return;
+    ConnectionSettings server;
     try {
-        m_server = ConnectionSettings::parse(QString::fromUtf8(server));
+        server = ConnectionSettings::parse(qEnvironmentVariable("TESSIVAR_TEST_PG"));
     } catch (const platform::Failure& failure) {
         QFAIL(qPrintable(QStringLiteral("TESSIVAR_TEST_PG is not a usable connection string: %1").arg(failure.message())));
     }
-    QVERIFY2(m_server->provider == Provider::PostgreSQL, "TESSIVAR_TEST_PG must name a PostgreSQL server");
-    m_admin = connectToServer(*m_server);
+    QVERIFY2(server.provider == Provider::PostgreSQL, "TESSIVAR_TEST_PG must name a PostgreSQL server");
+    m_admin = connectToServer(server);
     QVERIFY2(m_admin && PQstatus(m_admin.get()) == CONNECTION_OK,
              qPrintable(QStringLiteral("TESSIVAR_TEST_PG is set, but the server cannot be reached: %1")
                             .arg(QString::fromUtf8(PQerrorMessage(m_admin.get())).trimmed())));
@@ -249,28 +218,14 @@ void BackendContractTest::init()
 {
     QFETCH(QString, backend);
     m_backend = backend;
-    if (backend == sqliteBackend) {
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_folder->isValid());
-        m_settings = ConnectionSettings{};
-        m_settings.provider = Provider::SQLite;
-        m_settings.dataSource = m_folder->filePath(QStringLiteral("vault.tdb"));
-    } else {
-        if (!m_server)
-            QSKIP("TESSIVAR_TEST_PG is not set, so the PostgreSQL rows do not run; "
-                  "start a server with scripts/pg-test-server.sh start <dir> and set it to the printed string");
-        const QString name = QStringLiteral("tessivar_test_%1_%2")
-                                 .arg(QCoreApplication::applicationPid())
-                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-        const QString error = runOnServer(m_admin.get(), QStringLiteral("CREATE DATABASE %1").arg(name));
-        QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("Cannot create the test database: %1").arg(error)));
-        m_database = name;
-        m_settings = *m_server;
-        m_settings.database = name;
-    }
+    const Provider provider = backend == sqliteBackend ? Provider::SQLite : Provider::PostgreSQL;
+    if (provider == Provider::PostgreSQL && !TestVault::postgresConfigured())
+        QSKIP("TESSIVAR_TEST_PG is not set, so the PostgreSQL rows do not run; "
+              "start a server with scripts/pg-test-server.sh start <dir> and set it to the printed string");
     try {
-        m_vault = connectBackend(m_settings, OpenMode::NewVault);
-        createVault(*m_vault, m_settings.provider);
+        m_testVault = std::make_unique<TestVault>(provider);
+        m_settings = m_testVault->settings();
+        m_vault = m_testVault->connect();
     } catch (const platform::Failure& failure) {
         QFAIL(qPrintable(QStringLiteral("Cannot lay out a fresh vault: %1").arg(failure.message())));
     }
@@ -279,13 +234,7 @@ void BackendContractTest::init()
 void BackendContractTest::cleanup()
 {
     m_vault.reset();
-    if (!m_database.isEmpty()) {
-        const QString error =
-            runOnServer(m_admin.get(), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database));
-        m_database.clear();
-        QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("Cannot drop the test database: %1").arg(error)));
-    }
-    m_folder.reset();
+    m_testVault.reset();
 }
 
 // Helpers ---------------------------------------------------------------------
@@ -371,28 +320,49 @@ Row BackendContractTest::categoryRow(int categoryNo)
     return {};
 }
 
-qint64 BackendContractTest::containerCount()
+QString BackendContractTest::valueBehindTheBack(const char* sqliteSql, const char* postgresSql)
 {
+    const QString failed = QStringLiteral("(failed)");
     if (m_backend == sqliteBackend) {
         sqlite3* db = nullptr;
         const QByteArray file = m_settings.dataSource.toUtf8();
         std::unique_ptr<sqlite3, int (*)(sqlite3*)> owner(nullptr, sqlite3_close);
         if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            return -1;
+            return failed;
         owner.reset(db);
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM Container", -1, &statement, nullptr) != SQLITE_OK)
-            return -1;
-        const qint64 count = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+        if (sqlite3_prepare_v2(db, sqliteSql, -1, &statement, nullptr) != SQLITE_OK)
+            return failed;
+        QString value;
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
         sqlite3_finalize(statement);
-        return count;
+        return value;
     }
     const PgConnection connection = connectToServer(m_settings);
-    QString count;
+    QString value;
     if (PQstatus(connection.get()) != CONNECTION_OK
-        || !runOnServer(connection.get(), QStringLiteral("SELECT count(*) FROM container"), &count).isEmpty())
-        return -1;
-    return count.toLongLong();
+        || !runOnServer(connection.get(), QString::fromUtf8(postgresSql), &value).isEmpty())
+        return failed;
+    return value;
+}
+
+qint64 BackendContractTest::containerCount()
+{
+    bool ok = false;
+    const qint64 count =
+        valueBehindTheBack("SELECT count(*) FROM Container", "SELECT count(*) FROM container").toLongLong(&ok);
+    return ok ? count : -1;
+}
+
+bool BackendContractTest::documentContainerIsIndexed()
+{
+    return valueBehindTheBack("SELECT count(*) FROM pragma_index_list('Document') AS l "
+                              "JOIN pragma_index_info(l.name) AS i WHERE i.name = 'Container_ID'",
+                              "SELECT count(*) FROM pg_index x JOIN pg_attribute a ON a.attrelid = x.indrelid "
+                              "AND a.attnum = x.indkey[0] WHERE x.indrelid = 'document'::regclass "
+                              "AND x.indnatts = 1 AND a.attname = 'container_id'")
+        == QStringLiteral("1");
 }
 
 // Schema ----------------------------------------------------------------------
@@ -415,6 +385,59 @@ void BackendContractTest::schemaVersion()
                                                       "UPDATE vault_info SET schema_version = %1;")
                                            .arg(next));
         QCOMPARE(m_vault->schemaVersion(), next);
+    });
+}
+
+// A step whose script forgets to record its version would run again at the
+// next start; it is refused and leaves nothing of itself behind.
+void BackendContractTest::schemaStepMustRecordItsVersion()
+{
+    guarded([&] {
+        const int next = currentSchemaVersion + 1;
+        const QString table = QStringLiteral("CREATE TABLE extra_table (x INTEGER);");
+        QCOMPARE(failureOf([&] { m_vault->applySchemaStep(next, table); }),
+                 messages::schemaStepFailed(next, messages::schemaVersionNotRecorded(next)));
+        QCOMPARE(m_vault->schemaVersion(), currentSchemaVersion);
+        QVERIFY(!m_vault->inTransaction());
+        m_vault->applySchemaStep(next, table + QStringLiteral("INSERT INTO vault_info (schema_version) VALUES (%1);")
+                                                   .arg(next));
+        QCOMPARE(m_vault->schemaVersion(), next);
+    });
+}
+
+// A vault made by a program of schema version 1 is brought to the current
+// version when it is opened, and keeps what it held.
+void BackendContractTest::versionOneVaultIsUpgraded()
+{
+    guarded([&] {
+        QVERIFY(documentContainerIsIndexed());
+        m_vault.reset();
+        m_testVault = std::make_unique<TestVault>(m_settings.provider, TestVault::Contents::EmptyDatabase);
+        m_settings = m_testVault->settings();
+        QFile script(QStringLiteral(":/tessivar/schema/%1/001_initial.sql").arg(m_backend));
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        m_vault = connectBackend(m_settings, OpenMode::NewVault);
+        m_vault->applySchemaStep(1, QString::fromUtf8(script.readAll()));
+        QCOMPARE(m_vault->schemaVersion(), 1);
+        const int userId = addUser(QStringLiteral("ada"));
+        const int categoryNo = addCategory(QStringLiteral("Letters"), 1, userId);
+        const int documentNo = addDocument(categoryNo, QStringLiteral("kept.txt"), QByteArray("kept content"), userId);
+        m_vault.reset();
+        if (m_backend == sqliteBackend)
+            QVERIFY(!documentContainerIsIndexed());
+
+        m_vault = m_testVault->connect();
+        QCOMPARE(m_vault->schemaVersion(), currentSchemaVersion);
+        QCOMPARE(documentContent(documentNo), QVariant(QByteArray("kept content")));
+        QVERIFY(documentContainerIsIndexed());
+        if (m_backend == postgresBackend) {
+            // Left at a thousand rows, a check-out was compiled to machine code every time.
+            QCOMPARE(valueBehindTheBack("", "SELECT prorows FROM pg_proc WHERE proname = 'prepare_document_update'"),
+                     QStringLiteral("1"));
+        }
+        // Opening it again finds nothing more to do.
+        m_vault = m_testVault->connect();
+        QCOMPARE(m_vault->schemaVersion(), currentSchemaVersion);
     });
 }
 
@@ -1327,7 +1350,7 @@ void BackendContractTest::lostConnection()
         const QString error = runOnServer(m_admin.get(),
                                           QStringLiteral("SELECT count(pg_terminate_backend(pid, 10000)) FROM pg_stat_activity"
                                                          " WHERE datname = '%1' AND application_name = 'Tessivar'")
-                                              .arg(m_database),
+                                              .arg(m_settings.database),
                                           &terminated);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(terminated, QStringLiteral("1"));
