@@ -73,26 +73,10 @@ void ShellFixture::makeVault(QList<TestUser>& users)
     data::TDataModule1& dm = program().dataModule();
     dm.adoConKorrimad.setConnectionString(m_vault->connectionString());
     dm.adoConKorrimad.open();
-    for (TestUser& user : users) {
-        data::StoredProcedure& proc = dm.usp_i_UserTable;
-        proc.close();
-        proc.setParam(1, user.login);
-        proc.setParam(2, user.login);
-        proc.setParam(3, user.password);
-        proc.setParam(4, user.level);
-        proc.setParam(5, QStringLiteral("Office"));
-        proc.setParam(6, 0);
-        proc.execProc();
-        user.id = proc.param(7).toInt();
-    }
-    for (int level = 1; level <= 3; ++level) {
-        data::StoredProcedure& proc = dm.usp_i_Category;
-        proc.close();
-        proc.setParam(1, QStringLiteral("Level %1").arg(level));
-        proc.setParam(2, level);
-        proc.setParam(3, users.isEmpty() ? 0 : users.first().id);
-        proc.execProc();
-    }
+    for (TestUser& user : users)
+        user.id = data::testing::addUser(dm, user.login, user.login, user.level, user.password);
+    for (int level = 1; level <= 3; ++level)
+        data::testing::addCategory(dm, QStringLiteral("Level %1").arg(level), level, users.isEmpty() ? 0 : users.first().id);
     dm.adoConKorrimad.close();
     writeConnectionString(m_vault->connectionString());
 }

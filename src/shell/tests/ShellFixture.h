@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/testing/TestSupport.h"
 #include "data/testing/TestVault.h"
 #include "platform/ScriptedDialogs.h"
 #include "shell/Program.h"
@@ -91,10 +92,4 @@ private:
 // A QtTest main with the program's own application object, so that the
 // general error handler is in force as in the program.
 #define TESSIVAR_GUI_TEST_MAIN(TestClass)                                                                     \
-    int main(int argc, char** argv)                                                                            \
-    {                                                                                                          \
-        widgets::Application application(argc, argv);                                                          \
-        widgets::applyApplicationFont();                                                                       \
-        TestClass test;                                                                                        \
-        return QTest::qExec(&test, argc, argv);                                                                \
-    }
+    TESSIVAR_TEST_MAIN_WITH(widgets::Application, widgets::applyApplicationFont(), TestClass)

@@ -1,3 +1,4 @@
+#include "data/testing/TestSupport.h"
 #include "documents/codec/DocumentContainer.h"
 #include "platform/Failure.h"
 
@@ -114,17 +115,7 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-// Runs f and gives the message of the failure it raised, or "<no failure>".
-template <typename F>
-QString failureOf(F f)
-{
-    try {
-        f();
-    } catch (const platform::Failure& failure) {
-        return failure.message();
-    }
-    return QStringLiteral("<no failure>");
-}
+using data::testing::failureOf;
 
 // Another process holding a POSIX lock on a file for as long as this lives.
 class LockHolder {
@@ -405,7 +396,7 @@ private Q_SLOTS:
 
         QByteArray container;
         QCOMPARE(failureOf([&] { documents::CompressFileToContainer(source, container); }),
-                 expected.isEmpty() ? QStringLiteral("<no failure>") : expected + source);
+                 expected.isEmpty() ? QString() : expected + source);
         if (expected.isEmpty())
             QVERIFY(zlibExpand(container) == content);
         else

@@ -20,40 +20,15 @@ OperationsFixture::OperationsFixture(data::Provider provider)
 {
     dm.adoConKorrimad.setConnectionString(vault.connectionString());
     dm.adoConKorrimad.open();
-    ada = addUser(dm, QStringLiteral("Ada Admin"), QStringLiteral("ada"));
-    bo = addUser(dm, QStringLiteral("Bo Clerk"), QStringLiteral("bo"));
-    letters = addCategory(dm, QStringLiteral("Letters"), ada);
-    plans = addCategory(dm, QStringLiteral("Plans"), ada);
+    ada = data::testing::addUser(dm, QStringLiteral("Ada Admin"), QStringLiteral("ada"));
+    bo = data::testing::addUser(dm, QStringLiteral("Bo Clerk"), QStringLiteral("bo"));
+    letters = data::testing::addCategory(dm, QStringLiteral("Letters"), 5, ada);
+    plans = data::testing::addCategory(dm, QStringLiteral("Plans"), 5, ada);
     currentCategory = letters;
     operations.setSession(Session{ada, [this] { return currentCategory; }});
 }
 
 OperationsFixture::~OperationsFixture() = default;
-
-int OperationsFixture::addUser(TDataModule1& dm, const QString& callName, const QString& login)
-{
-    data::StoredProcedure& proc = dm.usp_i_UserTable;
-    proc.close();
-    proc.setParam(1, callName);
-    proc.setParam(2, login);
-    proc.setParam(3, QStringLiteral("pw"));
-    proc.setParam(4, 1);
-    proc.setParam(5, QStringLiteral("Office"));
-    proc.setParam(6, 1);
-    proc.execProc();
-    return proc.param(7).toInt();
-}
-
-int OperationsFixture::addCategory(TDataModule1& dm, const QString& description, int userId)
-{
-    data::StoredProcedure& proc = dm.usp_i_Category;
-    proc.close();
-    proc.setParam(1, description);
-    proc.setParam(2, 5);
-    proc.setParam(3, userId);
-    proc.execProc();
-    return proc.param(4).toInt();
-}
 
 QString OperationsFixture::writeFile(const QString& relativePath, const QByteArray& bytes) const
 {
@@ -164,16 +139,6 @@ LockHolder::~LockHolder()
     m_process.closeWriteChannel();
     if (!m_process.waitForFinished(10000))
         m_process.kill();
-}
-
-QString failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const platform::Failure& failure) {
-        return failure.message();
-    }
-    return QStringLiteral("(no failure)");
 }
 
 QByteArray sampleBytes(int size, quint32 seed)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "VaultInspector.h"
-
 #include "data/DataModule.h"
+#include "data/testing/TestSupport.h"
 #include "data/testing/TestVault.h"
+#include "data/testing/VaultInspector.h"
 #include "documents/operations/DocumentOperations.h"
 
 #include <QProcess>
@@ -45,9 +45,6 @@ public:
     // A second program's data module on its own connection to the vault.
     std::unique_ptr<data::TDataModule1> secondClient() const;
 
-    static int addUser(data::TDataModule1& dm, const QString& callName, const QString& login);
-    static int addCategory(data::TDataModule1& dm, const QString& description, int userId);
-
 private:
     QByteArray expand(const QByteArray& container) const;
 };
@@ -78,8 +75,7 @@ private:
     bool m_holding = false;
 };
 
-// The message of the platform::Failure that action throws, or "(no failure)".
-QString failureOf(const std::function<void()>& action);
+using data::testing::failureOf;
 
 QByteArray sampleBytes(int size, quint32 seed);
 QByteArray readAll(const QString& path);

@@ -16,34 +16,8 @@
 #include <QListView>
 #include <QTreeView>
 
-namespace {
-
-int addUser(data::TDataModule1& dm, const QString& callName, const QString& login, int level)
-{
-    data::StoredProcedure& proc = dm.usp_i_UserTable;
-    proc.close();
-    proc.setParam(1, callName);
-    proc.setParam(2, login);
-    proc.setParam(3, QStringLiteral("pw"));
-    proc.setParam(4, level);
-    proc.setParam(5, QStringLiteral("Office"));
-    proc.setParam(6, 0);
-    proc.execProc();
-    return proc.param(7).toInt();
-}
-
-int addCategory(data::TDataModule1& dm, const QString& description, int level, int userId)
-{
-    data::StoredProcedure& proc = dm.usp_i_Category;
-    proc.close();
-    proc.setParam(1, description);
-    proc.setParam(2, level);
-    proc.setParam(3, userId);
-    proc.execProc();
-    return proc.param(4).toInt();
-}
-
-} // namespace
+using data::testing::addCategory;
+using data::testing::addUser;
 
 QStringList strings(std::initializer_list<const char*> texts)
 {

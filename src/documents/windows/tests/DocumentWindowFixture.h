@@ -1,9 +1,9 @@
 #pragma once
 
-#include "documents/operations/tests/VaultInspector.h"
-
 #include "data/DataModule.h"
+#include "data/testing/TestSupport.h"
 #include "data/testing/TestVault.h"
+#include "data/testing/VaultInspector.h"
 #include "documents/windows/TfrmDocumentAdmin.h"
 #include "platform/ScriptedDialogs.h"
 #include "shell/Program.h"
@@ -99,21 +99,8 @@ private:
 QStringList strings(std::initializer_list<const char*> texts);
 
 using data::testing::addBackendRows;
-// Skips a PostgreSQL row when no test server is configured; in init().
-#define SKIP_UNCONFIGURED_BACKEND()                                                                        \
-    do {                                                                                                   \
-        QFETCH_GLOBAL(int, provider);                                                                      \
-        if (provider == int(data::Provider::PostgreSQL) && !data::testing::TestVault::postgresConfigured()) \
-            QSKIP("TESSIVAR_TEST_PG is not set; PostgreSQL rows are skipped");                            \
-    } while (false)
 
 // A QtTest main with the program's own application object, so that the
 // general error handler is in force as in the program.
 #define DOCUMENT_WINDOW_TEST_MAIN(TestClass)                                                                 \
-    int main(int argc, char** argv)                                                                            \
-    {                                                                                                          \
-        widgets::Application application(argc, argv);                                                          \
-        widgets::applyApplicationFont();                                                                       \
-        TestClass test;                                                                                        \
-        return QTest::qExec(&test, argc, argv);                                                                \
-    }
+    TESSIVAR_TEST_MAIN_WITH(widgets::Application, widgets::applyApplicationFont(), TestClass)

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <memory>
+
 // Reads a test vault's tables with plain SQL on a connection of its own, so
 // tests see what is committed, including columns no procedure returns (a log
 // entry's status and category). Values come back as text; SQL null as a null

@@ -1,4 +1,6 @@
-#include "VaultInspector.h"
+#include "data/testing/VaultInspector.h"
+
+#include "data/testing/TestSupport.h"
 
 #include "platform/Failure.h"
 
@@ -33,13 +35,7 @@ VaultInspector::VaultInspector(const data::testing::TestVault& vault) : m_handle
         sqlite3_busy_timeout(m_handle->sqlite, 10000);
         return;
     }
-    const QByteArray host = settings.dataSource.toUtf8(), port = QByteArray::number(settings.port),
-                     dbname = settings.database.toUtf8(), user = settings.user.toUtf8(),
-                     password = settings.password.toUtf8();
-    const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-    const char* values[] = {host.constData(), port.constData(), dbname.constData(), user.constData(),
-                            password.constData(), nullptr};
-    m_handle->postgres = PQconnectdbParams(keys, values, 0);
+    m_handle->postgres = data::testing::connectToServer(settings).release();
     if (PQstatus(m_handle->postgres) != CONNECTION_OK)
         throw Failure(QString::fromUtf8(PQerrorMessage(m_handle->postgres)));
 }
