@@ -3,6 +3,10 @@
 #include "data/DataModule.h"
 #include "platform/Failure.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <libpq-fe.h>
 
 namespace data::testing {
@@ -15,6 +19,15 @@ QString failureOf(const std::function<void()>& action)
         return failure.message().isEmpty() ? QStringLiteral("(failure without a message)") : failure.message();
     }
     return {};
+}
+
+QString writeTestFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw platform::Failure(QStringLiteral("test fixture cannot write %1").arg(path));
+    return path;
 }
 
 int addUser(TDataModule1& dm, const QString& callName, const QString& login, const QVariant& level,

@@ -21,6 +21,10 @@ namespace data::testing {
 // throws none, so that a test can also check that an action succeeds.
 QString failureOf(const std::function<void()>& action);
 
+// Writes a file of these bytes, making its folders as needed; its path.
+// Throws platform::Failure when it cannot.
+QString writeTestFile(const QString& path, const QByteArray& bytes);
+
 // A user saved through the program's own procedure object (department
 // "Office"); its User_ID.
 int addUser(TDataModule1& dm, const QString& callName, const QString& login, const QVariant& level = 1,

@@ -13,6 +13,7 @@
 // few rounds, the three measures in turns, so that other load on the machine
 // hits them alike.
 #include "data/DataModule.h"
+#include "data/testing/TestSupport.h"
 #include "data/testing/TestVault.h"
 #include "documents/codec/DocumentContainer.h"
 #include "documents/operations/DocumentOperations.h"
@@ -121,20 +122,9 @@ struct Vault {
     {
         dm.adoConKorrimad.setConnectionString(vault.connectionString());
         dm.adoConKorrimad.open();
-        data::StoredProcedure& user = dm.usp_i_UserTable;
-        user.setParam(1, QStringLiteral("Bench"));
-        user.setParam(2, QStringLiteral("bench"));
-        user.setParam(3, QStringLiteral("pw"));
-        user.setParam(4, 1);
-        user.setParam(6, 1);
-        user.execProc();
-        const int userId = user.param(7).toInt();
-        data::StoredProcedure& category = dm.usp_i_Category;
-        category.setParam(1, QStringLiteral("Bench"));
-        category.setParam(2, 1);
-        category.setParam(3, userId);
-        category.execProc();
-        operations.setSession(Session::fixed(userId, category.param(4).toInt()));
+        const int userId = data::testing::addUser(dm, QStringLiteral("Bench"), QStringLiteral("bench"));
+        const int categoryNo = data::testing::addCategory(dm, QStringLiteral("Bench"), 1, userId);
+        operations.setSession(Session::fixed(userId, categoryNo));
     }
 
     QList<NewDocument> add(const QStringList& paths)
@@ -147,7 +137,8 @@ struct Vault {
     {
         data::StoredProcedure& list = dm.usp_q_Document_Administration;
         list.close();
-        list.setParam(1, operations.procedures().session().categoryNo());
+        list.setParam(data::params::usp_q_Document_Administration::ii_Category_No,
+                      operations.procedures().session().categoryNo());
         list.open();
         list.locate(QStringLiteral("Document_No"), documentNo);
         ExportRequest request = ExportRequest::fromDocumentRow(list, folder);

@@ -90,12 +90,7 @@ void DocumentWindowFixture::logIn(int userId, int level)
 
 QString DocumentWindowFixture::writeFile(const QString& relativePath, const QByteArray& bytes) const
 {
-    const QString path = work.filePath(relativePath);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        throw platform::Failure(QStringLiteral("test fixture cannot write %1").arg(path));
-    return path;
+    return data::testing::writeTestFile(work.filePath(relativePath), bytes);
 }
 
 void DocumentWindowFixture::clickCategory(const QString& description)
