@@ -452,6 +452,15 @@ void PostgresBackend::applySchemaStep(int version, const QString& script)
     m_procedures.clear();
     execute("BEGIN");
     try {
+        // Two programs may open an older vault at once: the second waits here
+        // for the first one's step and then finds nothing left to do.
+        if (version > 1) {
+            execute("LOCK TABLE vault_info IN EXCLUSIVE MODE");
+            if (schemaVersion() >= version) {
+                execute("COMMIT");
+                return;
+            }
+        }
         execute(text.constData());
         const QList<Row> recorded = rowsOf(query("SELECT max(schema_version) FROM vault_info"));
         if (recorded.value(0).value(0).toInt() != version)

@@ -181,6 +181,13 @@ void SqliteBackend::applySchemaStep(int version, const QString& script)
     if (m_inTransaction)
         throw Failure(messages::schemaChangeInTransaction());
     execute("BEGIN IMMEDIATE");
+    // Two programs may open an older vault at once: the write lock taken
+    // above makes the second wait for the first one's step, after which
+    // there is nothing left to do.
+    if (schemaVersion() >= version) {
+        execute("COMMIT");
+        return;
+    }
     char* error = nullptr;
     if (sqlite3_exec(m_db, script.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
         const QString message = QString::fromUtf8(error);

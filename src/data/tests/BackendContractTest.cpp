@@ -13,6 +13,7 @@
 #include "platform/Failure.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -426,8 +427,16 @@ void BackendContractTest::versionOneVaultIsUpgraded()
         if (m_backend == sqliteBackend)
             QVERIFY(!documentContainerIsIndexed());
 
+        // A second program that decided to upgrade too, while the first
+        // was at it, finds the step done and goes on.
+        const std::unique_ptr<Backend> second = connectBackend(m_settings, OpenMode::NewVault);
         m_vault = m_testVault->connect();
         QCOMPARE(m_vault->schemaVersion(), currentSchemaVersion);
+        QFile step(QStringLiteral(":/tessivar/schema/%1/").arg(m_backend)
+                   + QDir(QStringLiteral(":/tessivar/schema/%1").arg(m_backend)).entryList().value(1));
+        QVERIFY(step.open(QIODevice::ReadOnly));
+        QCOMPARE(failureOf([&] { second->applySchemaStep(2, QString::fromUtf8(step.readAll())); }), QString());
+        QCOMPARE(second->schemaVersion(), currentSchemaVersion);
         QCOMPARE(documentContent(documentNo), QVariant(QByteArray("kept content")));
         QVERIFY(documentContainerIsIndexed());
         if (m_backend == postgresBackend) {
