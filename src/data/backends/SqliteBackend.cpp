@@ -181,27 +181,29 @@ void SqliteBackend::applySchemaStep(int version, const QString& script)
     if (m_inTransaction)
         throw Failure(messages::schemaChangeInTransaction());
     execute("BEGIN IMMEDIATE");
-    // Two programs may open an older vault at once: the write lock taken
-    // above makes the second wait for the first one's step, after which
-    // there is nothing left to do.
-    if (schemaVersion() >= version) {
+    try {
+        // Two programs may open an older vault at once: the write lock taken
+        // above makes the second wait for the first one's step, after which
+        // there is nothing left to do.
+        if (schemaVersion() >= version) {
+            execute("COMMIT");
+            return;
+        }
+        char* error = nullptr;
+        if (sqlite3_exec(m_db, script.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const QString message = QString::fromUtf8(error);
+            sqlite3_free(error);
+            throw Failure(message);
+        }
+        // A script that forgot to record its version would be run again on
+        // the next start; refuse it while its changes can still be undone.
+        if (schemaVersion() != version)
+            throw Failure(messages::schemaVersionNotRecorded(version));
         execute("COMMIT");
-        return;
-    }
-    char* error = nullptr;
-    if (sqlite3_exec(m_db, script.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(error);
-        sqlite3_free(error);
+    } catch (const Failure& failure) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw Failure(messages::schemaStepFailed(version, message));
+        throw Failure(messages::schemaStepFailed(version, failure.message()));
     }
-    // A script that forgot to record its version would be run again on the
-    // next start; refuse it while its changes can still be undone.
-    if (schemaVersion() != version) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw Failure(messages::schemaStepFailed(version, messages::schemaVersionNotRecorded(version)));
-    }
-    execute("COMMIT");
 }
 
 QByteArray SqliteBackend::nextRowVersion()
