@@ -126,7 +126,7 @@ NewDocumentsBatch DocumentOperations::beginNewDocuments()
 
 void DocumentOperations::exportSteps(const ExportRequest& request, const QString& target)
 {
-    const QString description = QStringLiteral("OUT:") + FileNamePart(target);
+    const QString description = QStringLiteral("OUT:") + LocalFileName(target);
     // The row version goes first: when another user checked the document out
     // since the list was read, the server refuses here, before a file is
     // written or anything else is recorded.
@@ -189,7 +189,7 @@ void DocumentOperations::checkIn(const QString& path, int documentNo)
     ProcessPendingEvents();
     data::Transaction transaction(m_procedures.dataModule().adoConKorrimad);
     const QString sizeText = FormatFileSize(FileSizeOf(path));
-    const QString logText = QStringLiteral("IN:") + FileNamePart(path);
+    const QString logText = QStringLiteral("IN:") + LocalFileName(path);
     ProcessPendingEvents();
     m_procedures.UpdateDocumentContainer(documentNo, path, QStringLiteral("IN"), sizeText);
     ProcessPendingEvents();
@@ -217,7 +217,7 @@ CheckInSummary DocumentOperations::CheckInEntries(const QList<ImportListItem>& r
                 summary.stoppedAtMissingFile = true;
                 if (progress)
                     progress->stopped(QStringLiteral("File %1 does not exist or has been moved.")
-                                          .arg(FileNamePart(row.path)));
+                                          .arg(StoredPathFileName(row.path)));
                 break;
             }
             const int documentNo = importList.value(QStringLiteral("Document_No")).toInt();
@@ -249,7 +249,7 @@ QString DocumentOperations::ExportVersion(const VersionRequest& request)
 {
     Run run(*this);
     return asFailure([&] {
-        const QString target = ExportTargetIn(request.folder, FileNamePart(request.logDescription));
+        const QString target = ExportTargetIn(request.folder, LogTextFileName(request.logDescription));
         ProcessPendingEvents();
         data::Transaction transaction(m_procedures.dataModule().adoConKorrimad);
         ProcessPendingEvents();
@@ -260,7 +260,7 @@ QString DocumentOperations::ExportVersion(const VersionRequest& request)
             m_procedures.AddImportListEntry(target, request.documentNo);
         ProcessPendingEvents();
         m_procedures.WriteActivityLog(request.documentNo, request.sizeText,
-                                      QStringLiteral("Exported from log table:") + FileNamePart(target),
+                                      QStringLiteral("Exported from log table:") + LocalFileName(target),
                                       QStringLiteral("IN"));
         ProcessPendingEvents();
         transaction.commit();
@@ -311,7 +311,7 @@ QList<NewDocument> NewDocumentsBatch::add(const QStringList& paths, ProgressSink
             for (int i = 0; i < total; ++i) {
                 const QString& path = paths[i];
                 advance(progress, i + 1, total);
-                const QString description = QStringLiteral("New File:") + FileNamePart(path);
+                const QString description = QStringLiteral("New File:") + LocalFileName(path);
                 ProcessPendingEvents();
                 const NewDocument document = procedures.AddNewDocument(path);
                 ProcessPendingEvents();

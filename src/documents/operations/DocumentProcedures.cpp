@@ -61,7 +61,7 @@ NewDocument DocumentProcedures::AddNewDocument(const QString& path)
     data::StoredProcedure& proc = m_dm.usp_i_Document;
     proc.close();
     proc.setParam(1, m_session.categoryNo());
-    proc.setParam(2, FileNamePart(path));
+    proc.setParam(2, LocalFileName(path));
     proc.setParam(3, QStringLiteral("NEW"));
     {
         QByteArray container;
