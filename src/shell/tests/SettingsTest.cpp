@@ -99,6 +99,25 @@ private Q_SLOTS:
         QCOMPARE(focused, frmSettings->edtDatabase);
     }
 
+    // Reading the file on opening fails: an error box says why, and the box
+    // keeps its previous text.
+    void unreadableConnectionFileIsReported()
+    {
+        QVERIFY(QDir().mkpath(f->iniPath(QStringLiteral("DB.ini"))));
+        frmSettings->edtDatabase->setText(QStringLiteral("left from before"));
+        QString shown;
+        inSettings([&](QDialog&) {
+            shown = frmSettings->edtDatabase->text();
+            frmSettings->btnClose->click();
+        });
+        QCOMPARE(shown, QStringLiteral("left from before"));
+        const auto messages = f->dialogs().shownMessages();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text,
+                 QStringLiteral("Cannot read the file %1: it is a folder").arg(f->iniPath(QStringLiteral("DB.ini"))));
+        QCOMPARE(messages[0].icon, MessageIcon::Error);
+    }
+
     void longStringsAreKeptWhole()
     {
         const QString longString = QStringLiteral("Provider=SQLite;Data Source=/") + QString(40000, QLatin1Char('v'));
@@ -138,6 +157,19 @@ private Q_SLOTS:
         QVERIFY(!QDir(f->programFolder()).exists(QStringLiteral("Ini")));
     }
 
+    // A new DB.ini may hold a password: it is its owner's only.
+    void applyCreatesAnOwnerOnlyFile()
+    {
+        f->main().ReconnectPending = false;
+        inSettings([](QDialog&) {
+            frmSettings->edtDatabase->setText(QString());
+            frmSettings->btnApply->click();
+        });
+        QCOMPARE(QFile::permissions(f->iniPath(QStringLiteral("DB.ini"))),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        QCOMPARE(f->dialogs().shownMessages().size(), 0);
+    }
+
     void applyOutcomes_data()
     {
         QTest::addColumn<QString>("connectionString");
@@ -158,6 +190,7 @@ private Q_SLOTS:
         if (connectionString == QLatin1String("(vault)"))
             connectionString = f->vaultConnectionString();
         f->writeConnectionString(QStringLiteral("Provider=SQLite;Data Source=/before.db"));
+        const QFile::Permissions permissionsBefore = QFile::permissions(f->iniPath(QStringLiteral("DB.ini")));
         f->main().ReconnectPending = false;
         f->answerLogin(QStringLiteral("ann"), QStringLiteral("ann"));
 
@@ -168,8 +201,8 @@ private Q_SLOTS:
 
         QVERIFY(!frmSettings->isVisible());
         QCOMPARE(storedConnectionString(*f), connectionString);
-        QCOMPARE(QFile::permissions(f->iniPath(QStringLiteral("DB.ini"))),
-                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        // An existing file keeps the permissions its owner gave it.
+        QCOMPARE(QFile::permissions(f->iniPath(QStringLiteral("DB.ini"))), permissionsBefore);
         const auto messages = f->dialogs().shownMessages();
         QCOMPARE(messages.size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty()) {
