@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include "data/DataModule.h"
+#include "data/Vault.h"
 #include "platform/IniFile.h"
 #include "shell/ConnectionDialog.h"
 #include "shell/TfrmSettings.h"
@@ -316,8 +317,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("icon");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("test a vault") << "(vault)" << "btnTest" << "The connection succeeded."
-                                      << int(MessageIcon::Information) << false;
+        QTest::newRow("test a vault")
+            << "(vault)" << "btnTest"
+            << QStringLiteral("The connection succeeded. The vault is at version %1.").arg(data::currentSchemaVersion)
+            << int(MessageIcon::Information) << false;
+        QTest::newRow("test an empty database")
+            << "(empty)" << "btnTest"
+            << QStringLiteral("The connection succeeded, but the database holds no Tessivar vault; create one with "
+                              "tessivar-admin init.")
+            << int(MessageIcon::Warning) << false;
         QTest::newRow("test an unreachable server") << unreachable << "btnTest" << "The connection failed.\n\n"
                                                     << int(MessageIcon::Error) << false;
         QTest::newRow("OK without a file") << "" << "btnOk" << "The connection string names no vault file"
@@ -335,6 +343,12 @@ private Q_SLOTS:
         f->makeVault(users);
         if (text == QLatin1String("(vault)"))
             text = f->vaultConnectionString();
+        if (text == QLatin1String("(empty)")) {
+            const QString file = f->programFolder() + QStringLiteral("/empty.db");
+            QFile empty(file);
+            QVERIFY(empty.open(QIODevice::WriteOnly)); // an empty file is an empty SQLite database
+            text = QStringLiteral("Provider=SQLite;Data Source=") + file;
+        }
         bool stillOpen = false;
         f->onShown(QStringLiteral("dlgConnection"), [&](QDialog& dialog) {
             dialog.findChild<QPushButton*>(button)->click();
