@@ -12,12 +12,18 @@ bin="$build/bin"
 
 mkdir -p "$bin/Ini"
 if [ ! -f "$bin/vault.db" ]; then
-  # Quoted, with inner quotes doubled: a ";" in the folder would otherwise
-  # end the value.
+  # tessivar-admin creates the vault file readable by its owner only.
   vault="$bin/vault.db"
   "$bin/tessivar-admin" init "Provider=SQLite;Data Source=\"${vault//\"/\"\"}\"" \
     --admin "${TESSIVAR_ADMIN:-admin}" --password "${TESSIVAR_PASSWORD:-admin}" --call-name "Administrator" \
     --category "General" --category-level 9
+else
+  echo "Using the existing vault $bin/vault.db and its users."
+  if [ -n "${TESSIVAR_ADMIN:-}" ] || [ -n "${TESSIVAR_PASSWORD:-}" ]; then
+    echo "TESSIVAR_ADMIN and TESSIVAR_PASSWORD are ignored: they only choose the administrator of a new vault."
+  fi
+  echo "To start afresh with a new vault (the documents in the old one are lost):"
+  echo "  rm -f $bin/vault.db $bin/vault.db-wal $bin/vault.db-shm && bash $0"
 fi
 if [ ! -f "$bin/Ini/DB.ini" ]; then
   # A relative vault path is taken from the program's folder.
@@ -25,9 +31,11 @@ if [ ! -f "$bin/Ini/DB.ini" ]; then
   chmod 600 "$bin/Ini/DB.ini"
 fi
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "Tessivar is built, but this machine has no display to show it on."
-  echo "To run it under a virtual display:  xvfb-run -a $bin/tessivar"
+  echo "To see and use it from another machine with a VNC viewer, start it as a VNC server:"
+  echo "  QT_QPA_PLATFORM=vnc $bin/tessivar"
+  echo "and connect the viewer to port 5900 of this machine (e.g. through: ssh -L 5900:localhost:5900 <this machine>)."
   exit 0
 fi
 exec "$bin/tessivar"

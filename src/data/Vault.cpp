@@ -58,11 +58,16 @@ std::unique_ptr<Backend> connectBackend(const ConnectionSettings& settings, Open
     if (settings.provider == Provider::SQLite) {
         const QString file = sqliteFile(settings.dataSource);
         // A mistyped path must not leave an empty vault behind.
-        if (mode == OpenMode::ExistingVault && !QFileInfo(file).isFile())
+        if (mode != OpenMode::NewVault && !QFileInfo(file).isFile())
             throw Failure(QStringLiteral("The vault file %1 does not exist.").arg(file));
-        backend = std::make_unique<SqliteBackend>(file, mode == OpenMode::NewVault);
+        const auto open = mode == OpenMode::NewVault ? SqliteBackend::Open::Create
+            : mode == OpenMode::ReadOnly             ? SqliteBackend::Open::ReadOnly
+                                                     : SqliteBackend::Open::Existing;
+        backend = std::make_unique<SqliteBackend>(file, open);
     } else {
-        backend = std::make_unique<PostgresBackend>(settings);
+        backend = std::make_unique<PostgresBackend>(settings, mode == OpenMode::ReadOnly
+                                                                  ? PostgresBackend::Session::ReadOnly
+                                                                  : PostgresBackend::Session::ReadWrite);
     }
     if (mode == OpenMode::ExistingVault)
         upgradeVault(*backend, settings.provider);
@@ -87,6 +92,32 @@ void upgradeVault(Backend& backend, Provider provider)
                           .arg(version)
                           .arg(currentSchemaVersion));
     applySteps(backend, provider, version);
+}
+
+ConnectionTest testConnection(const QString& connectionString)
+{
+    using Outcome = ConnectionTest::Outcome;
+    int version = 0;
+    try {
+        version = connectBackend(ConnectionSettings::parse(connectionString), OpenMode::ReadOnly)->schemaVersion();
+    } catch (const std::exception& error) {
+        return {Outcome::Failed, QStringLiteral("The connection failed.\n\n") + platform::messageOf(error)};
+    }
+    if (version == 0)
+        return {Outcome::Unusable, QStringLiteral("The connection succeeded, but the database holds no Tessivar "
+                                                  "vault; create one with tessivar-admin init.")};
+    if (version > currentSchemaVersion)
+        return {Outcome::Unusable, QStringLiteral("The connection succeeded, but the vault is at version %1, "
+                                                  "written by a newer Tessivar; this program knows up to version %2.")
+                                       .arg(version)
+                                       .arg(currentSchemaVersion)};
+    if (version < currentSchemaVersion)
+        return {Outcome::NeedsUpgrade, QStringLiteral("The connection succeeded. The vault is at version %1 and "
+                                                      "needs an upgrade to version %2, which Tessivar makes when "
+                                                      "it connects.")
+                                           .arg(version)
+                                           .arg(currentSchemaVersion)};
+    return {Outcome::Ready, QStringLiteral("The connection succeeded. The vault is at version %1.").arg(version)};
 }
 
 void initVault(const ConnectionSettings& settings, const Administrator& administrator,

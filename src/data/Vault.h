@@ -13,6 +13,7 @@ constexpr int currentSchemaVersion = 2;
 enum class OpenMode {
     ExistingVault, // the database must hold a vault (upgraded step by step if older)
     NewVault,      // the database must be empty; a missing SQLite file is created
+    ReadOnly,      // only looks: no upgrade, and the session cannot change the database
 };
 
 // Connects to the database the settings name. Throws platform::Failure with a
@@ -24,6 +25,22 @@ void createVault(Backend& backend, Provider provider);
 // Brings an older vault to the current schema, one step at a time; refuses a
 // database without a vault or one written by a newer program.
 void upgradeVault(Backend& backend, Provider provider);
+
+// What trying a connection found, for the connection dialog's Test.
+struct ConnectionTest {
+    enum class Outcome {
+        Ready,        // a vault of this program's version
+        NeedsUpgrade, // an older vault; the real connection upgrades it
+        Unusable,     // connected, but no vault, or one of a newer program
+        Failed,       // no connection
+    };
+    Outcome outcome = Outcome::Failed;
+    QString message;
+};
+
+// Connects read-only, reads which vault version the database holds and says
+// so. Never changes the database: no upgrade, no journal switch.
+ConnectionTest testConnection(const QString& connectionString);
 
 // The first user of a new vault, of security level 1.
 struct Administrator {

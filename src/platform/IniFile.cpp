@@ -3,11 +3,13 @@
 #include "platform/Failure.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringConverter>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <optional>
 
 namespace platform {
@@ -50,12 +52,31 @@ IniText decode(const QByteArray& bytes)
     return text;
 }
 
+QString cannotReadMessage(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Cannot read the file %1: %2").arg(path, reason);
+}
+
+// Only a missing file reads as empty; one that is there but cannot be read
+// (permissions, a folder in its place) is a failure, so that nothing takes
+// it for empty and writes over what it holds.
 IniText readFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return {};
+    if (QFileInfo(path).isDir())
+        throw Failure(cannotReadMessage(path, QStringLiteral("it is a folder")));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(cannotReadMessage(path, file.errorString()));
     return decode(file.readAll());
+}
+
+// Latin-1 holds only the first 256 characters; anything else would be
+// written as "?".
+bool fitsLatin1(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x100; });
 }
 
 std::optional<QString> sectionName(const QString& line)
@@ -107,7 +128,15 @@ qsizetype sectionEnd(const QStringList& lines, qsizetype header)
 
 std::optional<QString> lookUp(const QString& path, const QString& section, const QString& key)
 {
-    const IniText text = readFile(path);
+    IniText text;
+    try {
+        text = readFile(path);
+    } catch (const Failure&) {
+        // Reads keep the profile functions' contract (the fallback); a caller
+        // that must tell an unreadable file from a missing one asks
+        // checkReadable() first.
+        return std::nullopt;
+    }
     const qsizetype header = findSection(text.lines, section);
     if (header < 0)
         return std::nullopt;
@@ -151,6 +180,11 @@ int IniFile::readInteger(const QString& section, const QString& key, int fallbac
     return parseInteger(*value).value_or(fallback);
 }
 
+void IniFile::checkReadable() const
+{
+    readFile(m_path);
+}
+
 bool IniFile::readBool(const QString& section, const QString& key, bool fallback) const
 {
     return readInteger(section, key, fallback ? 1 : 0) != 0;
@@ -183,14 +217,24 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
             text.lines.insert(lastFilled + 1, keyLine);
     }
 
+    const QString joined = text.lines.join(text.lineBreak) + text.lineBreak;
+    // A file kept in Latin-1 changes to UTF-8 (which the reader tries first)
+    // rather than lose a character it cannot hold.
+    if (text.encoding == QStringConverter::Latin1 && !fitsLatin1(joined))
+        text.encoding = QStringConverter::Utf8;
     QStringEncoder encoder(text.encoding,
                            text.hasBom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
-    QByteArray bytes = encoder(text.lines.join(text.lineBreak) + text.lineBreak);
+    const QByteArray bytes = encoder(joined);
+    if (encoder.hasError())
+        throw Failure(QStringLiteral("Cannot write %1: the text cannot be encoded.").arg(m_path));
 
+    // A new file that may hold a password is born owner-only; an existing one
+    // keeps the permissions its owner gave it (QSaveFile carries them over).
+    const bool restrict = m_access == Access::OwnerOnly && !QFileInfo::exists(m_path);
     QSaveFile file(m_path);
     file.setDirectWriteFallback(true); // a writable file in a read-only folder
     const bool written = file.open(QIODevice::WriteOnly)
-        && (m_access == Access::Shared || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        && (!restrict || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         && file.write(bytes) == bytes.size() && file.commit();
     if (!written)
         throw Failure(QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString()));

@@ -1,6 +1,6 @@
 #include "shell/ConnectionDialog.h"
 
-#include "data/Connection.h"
+#include "data/Vault.h"
 #include "platform/Dialogs.h"
 #include "platform/Failure.h"
 #include "platform/ProgramFolder.h"
@@ -190,18 +190,13 @@ void ConnectionDialog::btnBrowseClick()
 
 void ConnectionDialog::btnTestClick()
 {
-    try {
-        data::Connection connection;
-        connection.setConnectionString(connectionString());
-        connection.open();
-        connection.close();
-    } catch (const std::exception& error) {
-        platform::dialogs().message(QStringLiteral("The connection failed.\n\n") + platform::messageOf(error),
-                                    platform::MessageIcon::Error, platform::MessageButton::Ok, windowTitle());
-        return;
-    }
-    platform::dialogs().message(QStringLiteral("The connection succeeded."), platform::MessageIcon::Information,
-                                platform::MessageButton::Ok, windowTitle());
+    // Trying must not change the database: the test only looks.
+    const data::ConnectionTest test = data::testConnection(connectionString());
+    using Outcome = data::ConnectionTest::Outcome;
+    const platform::MessageIcon icon = test.outcome == Outcome::Failed ? platform::MessageIcon::Error
+        : test.outcome == Outcome::Unusable                            ? platform::MessageIcon::Warning
+                                                                       : platform::MessageIcon::Information;
+    platform::dialogs().message(test.message, icon, platform::MessageButton::Ok, windowTitle());
 }
 
 void ConnectionDialog::btnOkClick()

@@ -152,9 +152,19 @@ void TfrmMain::FormActivate()
     // Cleared before anything else: the window is activated again while the
     // login and the error box are open, and those activations must do nothing.
     ReconnectPending = false;
+    QString connectionString;
     try {
-        const QString connectionString = platform::IniFile(config::connectionFilePath())
-                                             .readString(config::dbSection, config::connectionStringKey);
+        // A file that is there but unreadable is said so, not taken for "no connection".
+        const platform::IniFile connectionFile(config::connectionFilePath());
+        connectionFile.checkReadable();
+        connectionString = connectionFile.readString(config::dbSection, config::connectionStringKey);
+    } catch (const std::exception& error) {
+        dataModule().adoConKorrimad.close();
+        platform::dialogs().message(platform::messageOf(error), MessageIcon::Error);
+        UpdateButtons(false);
+        return;
+    }
+    try {
         data::Connection& connection = dataModule().adoConKorrimad;
         connection.close();
         connection.setConnectionString(connectionString);

@@ -72,8 +72,9 @@ void TfrmSettings::FormActivate()
 {
     edtDatabase->setFocus();
     try {
-        edtDatabase->setText(platform::IniFile(config::connectionFilePath())
-                                 .readString(config::dbSection, config::connectionStringKey));
+        const platform::IniFile connectionFile(config::connectionFilePath());
+        connectionFile.checkReadable();
+        edtDatabase->setText(connectionFile.readString(config::dbSection, config::connectionStringKey));
     } catch (const std::exception& error) {
         platform::dialogs().message(platform::messageOf(error), platform::MessageIcon::Error);
     }

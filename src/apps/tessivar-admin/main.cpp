@@ -39,9 +39,24 @@ int main(int argc, char** argv)
     parser.addOptions({admin, password, callName, category, categoryLevel});
     parser.process(app);
 
+    // Each thing that is missing or wrong is named, before the usage line.
     const QStringList arguments = parser.positionalArguments();
-    if (arguments.size() != 2 || arguments[0] != QLatin1String("init") || !parser.isSet(admin)
-        || !parser.isSet(password)) {
+    QStringList problems;
+    if (arguments.isEmpty())
+        problems << QStringLiteral("the command \"init\" is missing");
+    else if (arguments[0] != QLatin1String("init"))
+        problems << QStringLiteral("unknown command \"%1\"; the only command is \"init\"").arg(arguments[0]);
+    if (arguments.size() == 1)
+        problems << QStringLiteral("the connection string is missing");
+    else if (arguments.size() > 2)
+        problems << QStringLiteral("too many arguments (put a connection string with spaces in double quotes)");
+    if (!parser.isSet(admin))
+        problems << QStringLiteral("the option --admin <login> is missing");
+    if (!parser.isSet(password))
+        problems << QStringLiteral("the option --password <password> is missing");
+    if (!problems.isEmpty()) {
+        for (const QString& problem : problems)
+            err << "tessivar-admin: " << problem << '\n';
         err << "usage: tessivar-admin init \"<connection string>\" --admin <login> --password <password> "
                "[--call-name <name>] [--category <description>]... [--category-level <level>]\n";
         return 2;

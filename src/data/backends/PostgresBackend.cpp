@@ -226,7 +226,7 @@ void PostgresBackend::ResultDeleter::operator()(pg_result* result) const noexcep
     PQclear(result);
 }
 
-PostgresBackend::PostgresBackend(const ConnectionSettings& settings)
+PostgresBackend::PostgresBackend(const ConnectionSettings& settings, Session session)
 {
     // Values go to libpq one by one, never pasted into a conninfo text, so a
     // quote or space in a password or name cannot change what is asked for.
@@ -235,11 +235,12 @@ PostgresBackend::PostgresBackend(const ConnectionSettings& settings)
     const QByteArray database = settings.database.toUtf8();
     const QByteArray user = settings.user.toUtf8();
     const QByteArray password = settings.password.toUtf8();
+    const char* const options = session == Session::ReadOnly ? "-c default_transaction_read_only=on" : "";
     const char* const keywords[] = {"host", "port", "dbname", "user", "password", "connect_timeout",
-                                    "client_encoding", "application_name", nullptr};
+                                    "client_encoding", "application_name", "options", nullptr};
     const char* const values[] = {host.constData(), port.constData(), database.constData(),
                                   user.constData(), password.constData(), "10", "UTF8", "Tessivar",
-                                  nullptr};
+                                  options, nullptr};
     m_connection.reset(PQconnectdbParams(keywords, values, /*expand_dbname=*/0));
     if (!m_connection)
         throw Failure(QStringLiteral("Not enough memory to connect to the database server."));

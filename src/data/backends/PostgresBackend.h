@@ -19,7 +19,10 @@ class PostgresBackend : public Backend {
 public:
     // Connects at once; throws platform::Failure with the client library's
     // message when the server cannot be reached or refuses the login.
-    explicit PostgresBackend(const ConnectionSettings& settings);
+    // A ReadOnly session refuses every change to the database, on the server.
+    enum class Session { ReadWrite, ReadOnly };
+
+    explicit PostgresBackend(const ConnectionSettings& settings, Session session = Session::ReadWrite);
     ~PostgresBackend() override;
     PostgresBackend(const PostgresBackend&) = delete;
     PostgresBackend& operator=(const PostgresBackend&) = delete;

@@ -11,6 +11,12 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace data {
 
 using platform::Failure;
@@ -44,23 +50,46 @@ QList<Row> noOutputs()
     return {Row{}};
 }
 
+// A vault holds every login's password. Its file is made here, for its owner
+// only, before SQLite opens it; SQLite gives the -wal, -shm and journal files
+// the permissions of the database file.
+void createOwnerOnly(const QString& path, const QByteArray& file)
+{
+    const int descriptor = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor >= 0) {
+        ::close(descriptor);
+        return;
+    }
+    if (errno != EEXIST)
+        throw Failure(QStringLiteral("Cannot create the vault file %1: %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
 } // namespace
 
-SqliteBackend::SqliteBackend(const QString& path, bool create)
+SqliteBackend::SqliteBackend(const QString& path, Open open)
 {
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
+    if (open == Open::Create)
+        createOwnerOnly(path, file);
+    const int flags = open == Open::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (sqlite3_open_v2(file.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
         const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
         throw Failure(QStringLiteral("Cannot open the vault file %1: %2").arg(path, reason));
     }
     try {
-        // WAL lets readers go on while one writer works; the timeout lets a
-        // writer wait for another's commit instead of failing at once.
-        execute("PRAGMA journal_mode = WAL");
-        execute("PRAGMA synchronous = NORMAL");
+        if (open == Open::ReadOnly) {
+            // Looking must not change the file: no switch of its journal mode.
+            execute("PRAGMA query_only = ON");
+        } else {
+            // WAL lets readers go on while one writer works.
+            execute("PRAGMA journal_mode = WAL");
+            execute("PRAGMA synchronous = NORMAL");
+        }
         execute("PRAGMA foreign_keys = ON");
+        // The timeout lets a writer wait for another's commit instead of
+        // failing at once.
         sqlite3_busy_timeout(m_db, 10000);
     } catch (const Failure& failure) {
         sqlite3_close(m_db);

@@ -12,8 +12,13 @@ namespace data {
 // each inside a savepoint so that it changes all or nothing.
 class SqliteBackend : public Backend {
 public:
-    // Opens the file; a missing file is created only when `create` is set.
-    SqliteBackend(const QString& path, bool create);
+    enum class Open {
+        Existing, // the file must be there
+        Create,   // a missing file is created, readable and writable by its owner only
+        ReadOnly, // the file must be there; nothing in it is ever changed
+    };
+
+    SqliteBackend(const QString& path, Open open);
     ~SqliteBackend() override;
     SqliteBackend(const SqliteBackend&) = delete;
     SqliteBackend& operator=(const SqliteBackend&) = delete;

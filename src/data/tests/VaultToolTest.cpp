@@ -1,6 +1,7 @@
 #include "data/ConnectionString.h"
 #include "data/testing/TestVault.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -54,6 +55,12 @@ private Q_SLOTS:
         const Outcome created = runTool(init);
         QCOMPARE(created.exitCode, 0);
         QCOMPARE(created.output, QStringLiteral("Created a Tessivar vault with administrator \"ada\"."));
+        if (provider == int(Provider::SQLite)) {
+            // It holds every login's password.
+            const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+            QCOMPARE(QFile::permissions(database.settings().dataSource) & all, QFile::ReadOwner | QFile::WriteOwner);
+        }
 
         const Outcome again = runTool(init);
         QCOMPARE(again.exitCode, 1);
@@ -122,9 +129,39 @@ private Q_SLOTS:
                            QStringLiteral("--admin"), QStringLiteral("ada"), QStringLiteral("--password"),
                            QStringLiteral("pw")}
             << 1 << QString();
+        const QString usage = QStringLiteral(
+            "usage: tessivar-admin init \"<connection string>\" --admin <login> --password <password> "
+            "[--call-name <name>] [--category <description>]... [--category-level <level>]");
         QTest::newRow("no password") << QStringList{QStringLiteral("init"), sqlite, QStringLiteral("--admin"),
                                                     QStringLiteral("ada")}
-                                     << 2 << QString();
+                                     << 2
+                                     << QStringLiteral("tessivar-admin: the option --password <password> is missing\n")
+                + usage;
+        QTest::newRow("no admin") << QStringList{QStringLiteral("init"), sqlite, QStringLiteral("--password"),
+                                                 QStringLiteral("pw")}
+                                  << 2 << QStringLiteral("tessivar-admin: the option --admin <login> is missing\n") + usage;
+        QTest::newRow("no connection string")
+            << QStringList{QStringLiteral("init"), QStringLiteral("--admin"), QStringLiteral("ada"),
+                           QStringLiteral("--password"), QStringLiteral("pw")}
+            << 2 << QStringLiteral("tessivar-admin: the connection string is missing\n") + usage;
+        QTest::newRow("nothing at all")
+            << QStringList{} << 2
+            << QStringLiteral("tessivar-admin: the command \"init\" is missing\n"
+                              "tessivar-admin: the option --admin <login> is missing\n"
+                              "tessivar-admin: the option --password <password> is missing\n")
+                + usage;
+        QTest::newRow("unknown command")
+            << QStringList{QStringLiteral("create"), sqlite, QStringLiteral("--admin"), QStringLiteral("ada"),
+                           QStringLiteral("--password"), QStringLiteral("pw")}
+            << 2 << QStringLiteral("tessivar-admin: unknown command \"create\"; the only command is \"init\"\n") + usage;
+        QTest::newRow("unquoted connection string")
+            << QStringList{QStringLiteral("init"), QStringLiteral("Provider=SQLite;Data"), QStringLiteral("Source=v.db"),
+                           QStringLiteral("--admin"), QStringLiteral("ada"), QStringLiteral("--password"),
+                           QStringLiteral("pw")}
+            << 2
+            << QStringLiteral("tessivar-admin: too many arguments (put a connection string with spaces in double "
+                              "quotes)\n")
+                + usage;
     }
 
     void refusesWhatCannotWork()

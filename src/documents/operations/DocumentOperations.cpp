@@ -127,7 +127,7 @@ NewDocumentsBatch DocumentOperations::beginNewDocuments()
 
 void DocumentOperations::exportSteps(const ExportRequest& request, const QString& target)
 {
-    const QString description = data::logTexts::checkOut + FileNamePart(target);
+    const QString description = data::logTexts::checkOut + LocalFileName(target);
     // The row version goes first: when another user checked the document out
     // since the list was read, the server refuses here, before a file is
     // written or anything else is recorded.
@@ -190,7 +190,7 @@ void DocumentOperations::checkIn(const QString& path, int documentNo)
     ProcessPendingEvents();
     data::Transaction transaction(m_procedures.dataModule().adoConKorrimad);
     const QString sizeText = FormatFileSize(FileSizeOf(path));
-    const QString logText = data::logTexts::checkIn + FileNamePart(path);
+    const QString logText = data::logTexts::checkIn + LocalFileName(path);
     ProcessPendingEvents();
     m_procedures.UpdateDocumentContainer(documentNo, path, QStringLiteral("IN"), sizeText);
     ProcessPendingEvents();
@@ -218,7 +218,7 @@ CheckInSummary DocumentOperations::CheckInEntries(const QList<ImportListItem>& r
                 summary.stoppedAtMissingFile = true;
                 if (progress)
                     progress->stopped(QStringLiteral("File %1 does not exist or has been moved.")
-                                          .arg(FileNamePart(row.path)));
+                                          .arg(StoredPathFileName(row.path)));
                 break;
             }
             const int documentNo = importList.value(QStringLiteral("Document_No")).toInt();
@@ -250,7 +250,7 @@ QString DocumentOperations::ExportVersion(const VersionRequest& request)
 {
     Run run(*this);
     return asFailure([&] {
-        const QString target = ExportTargetIn(request.folder, FileNamePart(request.logDescription));
+        const QString target = ExportTargetIn(request.folder, LogTextFileName(request.logDescription));
         ProcessPendingEvents();
         data::Transaction transaction(m_procedures.dataModule().adoConKorrimad);
         ProcessPendingEvents();
@@ -261,7 +261,7 @@ QString DocumentOperations::ExportVersion(const VersionRequest& request)
             m_procedures.AddImportListEntry(target, request.documentNo);
         ProcessPendingEvents();
         m_procedures.WriteActivityLog(request.documentNo, request.sizeText,
-                                      data::logTexts::exportedVersion + FileNamePart(target),
+                                      data::logTexts::exportedVersion + LocalFileName(target),
                                       QStringLiteral("IN"));
         ProcessPendingEvents();
         transaction.commit();
@@ -312,7 +312,7 @@ QList<NewDocument> NewDocumentsBatch::add(const QStringList& paths, ProgressSink
             for (int i = 0; i < total; ++i) {
                 const QString& path = paths[i];
                 advance(progress, i + 1, total);
-                const QString description = data::logTexts::newFile + FileNamePart(path);
+                const QString description = data::logTexts::newFile + LocalFileName(path);
                 ProcessPendingEvents();
                 const NewDocument document = procedures.AddNewDocument(path);
                 ProcessPendingEvents();

@@ -62,7 +62,7 @@ NewDocument DocumentProcedures::AddNewDocument(const QString& path)
     data::StoredProcedure& proc = m_dm.usp_i_Document;
     proc.close();
     proc.setParam(P::ii_Category_No, m_session.categoryNo());
-    proc.setParam(P::ivc_Document_Filename, FileNamePart(path));
+    proc.setParam(P::ivc_Document_Filename, LocalFileName(path));
     proc.setParam(P::ivc_Document_Status, QStringLiteral("NEW"));
     {
         QByteArray container;

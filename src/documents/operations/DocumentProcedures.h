@@ -35,7 +35,7 @@ public:
     void setSession(Session session) { m_session = std::move(session); }
 
     // Adding (usp_i_Document): the file at path as a new "NEW" document of
-    // the current category, named by the path's file name part.
+    // the current category, named by the last part of its path (LocalFileName).
     NewDocument AddNewDocument(const QString& path);
 
     // One activity-log entry (usp_i_LogTable) for the logged-in user and the

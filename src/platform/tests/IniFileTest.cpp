@@ -3,8 +3,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using platform::IniFile;
 
@@ -33,7 +36,12 @@ private:
     QString path() const { return m_dir.filePath(QStringLiteral("test.ini")); }
 
 private Q_SLOTS:
-    void cleanup() { QFile::remove(path()); }
+    void cleanup()
+    {
+        QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(path());
+        QDir(path()).removeRecursively();
+    }
 
     void missingFileReadsAsAbsent()
     {
@@ -181,14 +189,141 @@ private Q_SLOTS:
         QVERIFY(!QDir(missingFolder).exists());
     }
 
-    void ownerOnlyFilesAreNotReadableByOthers()
+    // A new file that may hold a password is created for its owner only; an
+    // existing one keeps what its owner chose, wider or narrower.
+    void permissions_data()
     {
-        writeBytes(path(), "[DBIni]\nIniStr=old\n");
-        QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<int>("before");   // permissions of the existing file
+        QTest::addColumn<int>("expected"); // permissions after the write
+        using P = QFile::Permission;
+        const int ownerOnly = P::ReadOwner | P::WriteOwner;
+        const int groupReadable = ownerOnly | P::ReadGroup;
+        const int everyone = groupReadable | P::ReadOther;
+        QTest::newRow("new file: owner only") << false << 0 << ownerOnly;
+        QTest::newRow("existing group-readable file kept") << true << groupReadable << groupReadable;
+        QTest::newRow("existing world-readable file kept") << true << everyone << everyone;
+        QTest::newRow("existing owner-only file kept") << true << ownerOnly << ownerOnly;
+    }
+
+    void permissions()
+    {
+        QFETCH(bool, exists);
+        QFETCH(int, before);
+        QFETCH(int, expected);
+        if (exists) {
+            writeBytes(path(), "[DBIni]\nIniStr=old\n");
+            QVERIFY(QFile::setPermissions(path(), QFile::Permissions(before)));
+        }
         IniFile(path(), IniFile::Access::OwnerOnly)
             .writeString(QStringLiteral("DBIni"), QStringLiteral("IniStr"), QStringLiteral("Password=secret"));
-        QCOMPARE(QFile::permissions(path()) & ~(QFile::ReadUser | QFile::WriteUser),
-                 QFile::ReadOwner | QFile::WriteOwner);
+        const QFile::Permissions ownerBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+            | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+            | QFile::ExeOther;
+        QCOMPARE(int(QFile::permissions(path()) & ownerBits), expected);
+        QCOMPARE(IniFile(path()).readString(QStringLiteral("DBIni"), QStringLiteral("IniStr")),
+                 QStringLiteral("Password=secret"));
+    }
+
+    // No character is ever replaced: a file kept in Latin-1 stays so while
+    // its text fits, and becomes UTF-8, every other line kept, when it does not.
+    void writeNeverLosesACharacter_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");
+        const QString beyondLatin1 = QStringLiteral("\u0160koda-\u20ac.db"); // Škoda-€.db
+        QTest::newRow("latin-1 file, value fits latin-1")
+            << QByteArray("[A]\nName=Caf\xe9\n") << QStringLiteral("M\u00fcller")
+            << QByteArray("[A]\nName=Caf\xe9\nK=M\xfcller\n");
+        QTest::newRow("latin-1 file, value beyond latin-1 becomes utf-8")
+            << QByteArray("[A]\nName=Caf\xe9\n") << beyondLatin1
+            << QByteArray("[A]\nName=Caf\xc3\xa9\nK=\xc5\xa0koda-\xe2\x82\xac.db\n");
+        QTest::newRow("latin-1 file with windows line ends")
+            << QByteArray("; \xe9t\xe9\r\n[A]\r\nK=old\r\n") << beyondLatin1
+            << QByteArray("; \xc3\xa9t\xc3\xa9\r\n[A]\r\nK=\xc5\xa0koda-\xe2\x82\xac.db\r\n");
+        QTest::newRow("utf-8 file") << QByteArray("[A]\nName=Caf\xc3\xa9\n") << beyondLatin1
+                                    << QByteArray("[A]\nName=Caf\xc3\xa9\nK=\xc5\xa0koda-\xe2\x82\xac.db\n");
+        QTest::newRow("new file") << QByteArray() << beyondLatin1
+                                  << QByteArray("[A]\nK=\xc5\xa0koda-\xe2\x82\xac.db\n");
+    }
+
+    void writeNeverLosesACharacter()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        if (!before.isEmpty())
+            writeBytes(path(), before);
+        IniFile ini(path());
+        ini.writeString(QStringLiteral("A"), QStringLiteral("K"), value);
+        QCOMPARE(readBytes(path()), after);
+        QCOMPARE(ini.readString(QStringLiteral("A"), QStringLiteral("K")), value);
+    }
+
+    void utf16FileStaysUtf16()
+    {
+        QByteArray bytes("\xff\xfe");
+        const QString text = QStringLiteral("[A]\r\nName=Caf\u00e9\r\n");
+        bytes += QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        writeBytes(path(), bytes);
+        const QString value = QStringLiteral("\u0160koda-\u20ac.db");
+        IniFile ini(path());
+        ini.writeString(QStringLiteral("A"), QStringLiteral("K"), value);
+        QVERIFY(readBytes(path()).startsWith("\xff\xfe"));
+        QCOMPARE(ini.readString(QStringLiteral("A"), QStringLiteral("K")), value);
+        QCOMPARE(ini.readString(QStringLiteral("A"), QStringLiteral("Name")), QStringLiteral("Caf\u00e9"));
+    }
+
+    // A file that is there but cannot be read is never taken for a missing
+    // one: asking says why, and a write leaves it as it was.
+    void unreadableFile_data()
+    {
+        QTest::addColumn<bool>("folder"); // a folder in the file's place, else a file without read permission
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder in its place") << true << QStringLiteral("it is a folder");
+        QTest::newRow("no read permission") << false << QStringLiteral("Permission denied");
+    }
+
+    void unreadableFile()
+    {
+        QFETCH(bool, folder);
+        QFETCH(QString, reason);
+        if (folder) {
+            QVERIFY(QDir().mkpath(path()));
+        } else {
+            if (geteuid() == 0)
+                QSKIP("root reads every file whatever its permissions");
+            writeBytes(path(), "[DBIni]\nIniStr=keep\nOther=1\n");
+            QVERIFY(QFile::setPermissions(path(), QFile::WriteOwner));
+        }
+        IniFile ini(path(), IniFile::Access::OwnerOnly);
+        QString message;
+        try {
+            ini.checkReadable();
+        } catch (const platform::Failure& failure) {
+            message = failure.message();
+        }
+        QCOMPARE(message, QStringLiteral("Cannot read the file %1: %2").arg(path(), reason));
+        QCOMPARE(ini.readString(QStringLiteral("DBIni"), QStringLiteral("IniStr"), QStringLiteral("fallback")),
+                 QStringLiteral("fallback"));
+        QVERIFY_THROWS_EXCEPTION(platform::Failure,
+                                 ini.writeString(QStringLiteral("DBIni"), QStringLiteral("IniStr"), QStringLiteral("x")));
+        if (folder) {
+            QVERIFY(QFileInfo(path()).isDir());
+        } else {
+            QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
+            QCOMPARE(readBytes(path()), QByteArray("[DBIni]\nIniStr=keep\nOther=1\n"));
+        }
+    }
+
+    void readableOrMissingFileIsReadable()
+    {
+        IniFile ini(path());
+        ini.checkReadable();
+        writeBytes(path(), "[DBIni]\nIniStr=x\n");
+        ini.checkReadable();
+        QCOMPARE(ini.readString(QStringLiteral("DBIni"), QStringLiteral("IniStr")), QStringLiteral("x"));
     }
 };
 

@@ -183,6 +183,25 @@ private Q_SLOTS:
         QVERIFY(!data::DataModule1->adoConKorrimad.isConnected());
     }
 
+    // A connection file that is there but cannot be read is said so, naming
+    // the file and the reason, instead of starting as if none were there.
+    void unreadableConnectionFile()
+    {
+        QVERIFY(QDir().mkpath(f->iniPath(QStringLiteral("DB.ini"))));
+
+        f->main().FormActivate();
+
+        const auto messages = f->dialogs().shownMessages();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text,
+                 QStringLiteral("Cannot read the file %1: it is a folder").arg(f->iniPath(QStringLiteral("DB.ini"))));
+        QCOMPARE(messages[0].icon, MessageIcon::Error);
+        QCOMPARE(f->loginShowings(), 0);
+        QCOMPARE(f->shownMainControls(), notConnected);
+        QVERIFY(!f->main().ReconnectPending);
+        QVERIFY(!data::DataModule1->adoConKorrimad.isConnected());
+    }
+
     void firstStartShowsTheMainWindowNotConnected()
     {
         f->removeIniFolder();

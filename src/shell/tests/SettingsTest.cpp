@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include "data/DataModule.h"
+#include "data/Vault.h"
 #include "platform/IniFile.h"
 #include "shell/ConnectionDialog.h"
 #include "shell/TfrmSettings.h"
@@ -99,6 +100,25 @@ private Q_SLOTS:
         QCOMPARE(focused, frmSettings->edtDatabase);
     }
 
+    // Reading the file on opening fails: an error box says why, and the box
+    // keeps its previous text.
+    void unreadableConnectionFileIsReported()
+    {
+        QVERIFY(QDir().mkpath(f->iniPath(QStringLiteral("DB.ini"))));
+        frmSettings->edtDatabase->setText(QStringLiteral("left from before"));
+        QString shown;
+        inSettings([&](QDialog&) {
+            shown = frmSettings->edtDatabase->text();
+            frmSettings->btnClose->click();
+        });
+        QCOMPARE(shown, QStringLiteral("left from before"));
+        const auto messages = f->dialogs().shownMessages();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text,
+                 QStringLiteral("Cannot read the file %1: it is a folder").arg(f->iniPath(QStringLiteral("DB.ini"))));
+        QCOMPARE(messages[0].icon, MessageIcon::Error);
+    }
+
     void longStringsAreKeptWhole()
     {
         const QString longString = QStringLiteral("Provider=SQLite;Data Source=/") + QString(40000, QLatin1Char('v'));
@@ -138,6 +158,19 @@ private Q_SLOTS:
         QVERIFY(!QDir(f->programFolder()).exists(QStringLiteral("Ini")));
     }
 
+    // A new DB.ini may hold a password: it is its owner's only.
+    void applyCreatesAnOwnerOnlyFile()
+    {
+        f->main().ReconnectPending = false;
+        inSettings([](QDialog&) {
+            frmSettings->edtDatabase->setText(QString());
+            frmSettings->btnApply->click();
+        });
+        QCOMPARE(QFile::permissions(f->iniPath(QStringLiteral("DB.ini"))),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        QCOMPARE(f->dialogs().shownMessages().size(), 0);
+    }
+
     void applyOutcomes_data()
     {
         QTest::addColumn<QString>("connectionString");
@@ -158,6 +191,7 @@ private Q_SLOTS:
         if (connectionString == QLatin1String("(vault)"))
             connectionString = f->vaultConnectionString();
         f->writeConnectionString(QStringLiteral("Provider=SQLite;Data Source=/before.db"));
+        const QFile::Permissions permissionsBefore = QFile::permissions(f->iniPath(QStringLiteral("DB.ini")));
         f->main().ReconnectPending = false;
         f->answerLogin(QStringLiteral("ann"), QStringLiteral("ann"));
 
@@ -168,8 +202,8 @@ private Q_SLOTS:
 
         QVERIFY(!frmSettings->isVisible());
         QCOMPARE(storedConnectionString(*f), connectionString);
-        QCOMPARE(QFile::permissions(f->iniPath(QStringLiteral("DB.ini"))),
-                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        // An existing file keeps the permissions its owner gave it.
+        QCOMPARE(QFile::permissions(f->iniPath(QStringLiteral("DB.ini"))), permissionsBefore);
         const auto messages = f->dialogs().shownMessages();
         QCOMPARE(messages.size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty()) {
@@ -283,8 +317,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("icon");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("test a vault") << "(vault)" << "btnTest" << "The connection succeeded."
-                                      << int(MessageIcon::Information) << false;
+        QTest::newRow("test a vault")
+            << "(vault)" << "btnTest"
+            << QStringLiteral("The connection succeeded. The vault is at version %1.").arg(data::currentSchemaVersion)
+            << int(MessageIcon::Information) << false;
+        QTest::newRow("test an empty database")
+            << "(empty)" << "btnTest"
+            << QStringLiteral("The connection succeeded, but the database holds no Tessivar vault; create one with "
+                              "tessivar-admin init.")
+            << int(MessageIcon::Warning) << false;
         QTest::newRow("test an unreachable server") << unreachable << "btnTest" << "The connection failed.\n\n"
                                                     << int(MessageIcon::Error) << false;
         QTest::newRow("OK without a file") << "" << "btnOk" << "The connection string names no vault file"
@@ -302,6 +343,12 @@ private Q_SLOTS:
         f->makeVault(users);
         if (text == QLatin1String("(vault)"))
             text = f->vaultConnectionString();
+        if (text == QLatin1String("(empty)")) {
+            const QString file = f->programFolder() + QStringLiteral("/empty.db");
+            QFile empty(file);
+            QVERIFY(empty.open(QIODevice::WriteOnly)); // an empty file is an empty SQLite database
+            text = QStringLiteral("Provider=SQLite;Data Source=") + file;
+        }
         bool stillOpen = false;
         f->onShown(QStringLiteral("dlgConnection"), [&](QDialog& dialog) {
             dialog.findChild<QPushButton*>(button)->click();

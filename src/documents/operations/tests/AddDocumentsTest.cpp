@@ -51,6 +51,10 @@ private Q_SLOTS:
         QTest::newRow("duplicate name") << QStringList{QStringLiteral("a/report.doc"), QStringLiteral("b/report.doc")}
                                         << QList<int>{10, 20}
                                         << QStringList{QStringLiteral("10 Bytes"), QStringLiteral("20 Bytes")};
+        // On Linux ":" and "\\" belong to the name; only "/" ends a folder.
+        QTest::newRow("colon and backslash in names")
+            << QStringList{QStringLiteral("a/minutes 10:30.txt"), QStringLiteral("a/x\\y.txt")} << QList<int>{3, 4}
+            << QStringList{QStringLiteral("3 Bytes"), QStringLiteral("4 Bytes")};
     }
 
     void addsEachFileWithItsLogEntry()

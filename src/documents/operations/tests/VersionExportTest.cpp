@@ -74,6 +74,12 @@ private Q_SLOTS:
             << false << QStringLiteral("plainname.txt") << QStringLiteral("plainname.txt") << false;
         QTest::newRow("log text with a path gives its last part")
             << false << QStringLiteral("New File:../../up.txt") << QStringLiteral("up.txt") << false;
+        QTest::newRow("colon inside the logged name")
+            << false << QStringLiteral("IN:minutes 10:30.txt") << QStringLiteral("minutes 10:30.txt") << false;
+        QTest::newRow("backslash inside the logged name")
+            << false << QStringLiteral("New File:a\\b.txt") << QStringLiteral("a\\b.txt") << false;
+        QTest::newRow("windows path logged by another client")
+            << false << QStringLiteral("OUT:C:\\x\\a.txt") << QStringLiteral("a.txt") << false;
     }
 
     void writesTheVersion()
@@ -117,6 +123,34 @@ private Q_SLOTS:
         QCOMPARE(f->storedContent(m_document), QByteArray("version two, longer"));
         QVERIFY(!f->dm.adoConKorrimad.inTransaction());
         QVERIFY(!f->operations.isRunning());
+    }
+
+    // On Linux ":" is part of a name: it must survive the whole road of a
+    // document, from the stored name to a version written back from its log.
+    void colonInANameSurvivesTheRoad()
+    {
+        const QString name = QStringLiteral("minutes 10:30.txt");
+        m_document = f->addDocuments({f->writeFile(QStringLiteral("source/") + name, "first")}).first();
+        QCOMPARE(f->inspect.document(m_document).value(0), name);
+        const QString exported = f->operations.ExportDocument(f->documentRow(m_document, m_out));
+        QCOMPARE(exported, m_out + QLatin1Char('/') + name);
+        f->writeFile(QStringLiteral("out/") + name, "second");
+        f->operations.procedures().OpenImportList();
+        f->dm.usp_q_ImportDocList.first();
+        const QString entry = f->dm.usp_q_ImportDocList.text(QStringLiteral("ImportList_No"));
+        QCOMPARE(f->operations.CheckInEntries({{entry, exported}}, false).checkedIn, 1);
+        const QString folder = f->work.filePath(QStringLiteral("versions"));
+        QDir().mkpath(folder);
+
+        const QString target = f->operations.ExportVersion(version(0, folder));
+
+        QCOMPARE(target, folder + QLatin1Char('/') + name);
+        QCOMPARE(readAll(target), QByteArray("first"));
+        QStringList texts;
+        for (const QStringList& entry : f->inspect.log(m_document))
+            texts << entry.value(0);
+        QCOMPARE(texts, QStringList({QStringLiteral("New File:") + name, QStringLiteral("OUT:") + name,
+                                     QStringLiteral("IN:") + name, QStringLiteral("Exported from log table:") + name}));
     }
 
     // Log texts come from any client: one that names no plain file is
