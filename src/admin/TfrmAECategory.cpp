@@ -22,7 +22,7 @@ data::TDataModule1& dataModule()
     return *data::DataModule1;
 }
 
-constexpr int boxLeft = 168;
+constexpr int boxLeft = 160;
 
 CategoryEntry entryOf(const DBEdit& description, const DBEdit& level)
 {
@@ -56,8 +56,8 @@ TfrmAECategory::TfrmAECategory(QWidget* parent)
     DBEdit2->move(boxLeft, 0);
     placeRow(Label1, DBEdit1, 20, 348 - boxLeft - 16);
     placeRow(Label2, DBEdit2, 60, 49);
-    Label3->setGeometry(DBEdit2->geometry().right() + 8, 60, 348 - DBEdit2->geometry().right() - 16,
-                        DBEdit2->height());
+    const int hintLeft = DBEdit2->geometry().right() + 7;
+    Label3->setGeometry(hintLeft, 60, 348 - hintLeft - 4, DBEdit2->height());
 
     setTabOrder(DBEdit1, DBEdit2);
     setTabOrder(DBEdit2, btnSave);
