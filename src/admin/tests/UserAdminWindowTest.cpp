@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTimer>
 
 using platform::MessageIcon;
 using State = data::Dataset::State;
@@ -63,6 +64,52 @@ private Q_SLOTS:
     }
 
     void cleanup() { f.reset(); }
+
+    // As the program shows it: modal, with its own event loop. Escape and
+    // Enter close nothing; Save ends the loop; the close box discards.
+    void theDialogRunsModally()
+    {
+        f->openUserList();
+        admin::TfrmAdminUser& list = f->userList();
+        admin::TfrmAEUser& dialog = f->userDialog();
+        list.ShowModal = [](QDialog& window) { window.exec(); };
+        list.edtName->setText(QStringLiteral("left over"));
+        bool modal = false;
+        bool openAfterKeys = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            modal = dialog.isModal();
+            AdminFixture::type(dialog.DBEdit1, QStringLiteral("Modal Man"));
+            AdminFixture::type(dialog.DBEdit2, QStringLiteral("modal"));
+            AdminFixture::type(dialog.DBEdit3, QStringLiteral("3"));
+            for (QWidget* box : {static_cast<QWidget*>(dialog.DBEdit4), static_cast<QWidget*>(dialog.edtPassword)}) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+            openAfterKeys = dialog.isVisible();
+            AdminFixture::click(dialog.btnSave);
+            if (dialog.isVisible()) // a refused save: end the loop, the checks below fail
+                dialog.close();
+        });
+        AdminFixture::click(list.btnAdd);
+
+        QVERIFY(modal);
+        QVERIFY(openAfterKeys);
+        QVERIFY(f->dialogs().shown().isEmpty());
+        QCOMPARE(current("User_Call_Name"), QStringLiteral("Modal Man"));
+        QVERIFY(list.edtName->text().isEmpty()); // the list's activation ran again
+
+        const data::Row boBefore = f->storedUser(f->bo);
+        selectUser(f->bo);
+        QTimer::singleShot(0, &dialog, [&] {
+            AdminFixture::type(dialog.DBEdit1, QStringLiteral("Not Saved"));
+            dialog.close();
+        });
+        AdminFixture::click(list.btnEdit);
+
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(users().state(), State::Browse);
+        QCOMPARE(f->storedUser(f->bo), boBefore);
+    }
 
     void menuOpensBothLists()
     {
