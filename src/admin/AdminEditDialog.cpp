@@ -5,7 +5,6 @@
 #include "platform/Failure.h"
 #include "shell/common/LoginState.h"
 #include "widgets/Application.h"
-#include "widgets/ContentPanel.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/PictureButton.h"
 
