@@ -1,18 +1,21 @@
 #pragma once
 
-#include "widgets/CommonFrame.h"
-#include "widgets/Form.h"
+#include "admin/AdminListWindow.h"
 
 namespace admin {
 
-// The list of categories, from which categories are added and edited.
-class TfrmAdminCategory : public widgets::Form {
+// The list of categories, from which categories are added and edited. It
+// shows the same rows as the document window's category list: those the
+// logged-in user's level may see, in description order.
+class TfrmAdminCategory : public AdminListWindow {
     Q_OBJECT
 public:
     explicit TfrmAdminCategory(QWidget* parent = nullptr);
     ~TfrmAdminCategory() override;
 
-    widgets::CommonFrame frame;
+protected:
+    std::unique_ptr<TableAdministration> administration() const override;
+    AdminEditDialog& editDialog() const override;
 };
 
 extern TfrmAdminCategory* frmAdminCategory;
