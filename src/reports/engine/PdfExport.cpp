@@ -51,7 +51,8 @@ QByteArray drawPages(const Report& report, const std::function<void()>& afterEac
         } else if (!writer.newPage()) {
             throw Failure(QStringLiteral("The PDF writer could not add page %1.").arg(number));
         }
-        painter.drawPicture(QPointF(0, 0), page);
+        // Scale 1, no offset: a point of the page is a point of the PDF.
+        drawPage(painter, page, 1);
         if (afterEachPage)
             afterEachPage();
     }

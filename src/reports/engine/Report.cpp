@@ -52,6 +52,19 @@ int ReportQuery::fieldIndex(const QString& name) const
     return -1;
 }
 
+void drawPage(QPainter& painter, const QPicture& page, double pixelsPerPoint)
+{
+    // A picture plays back scaled by the device's resolution over its own, to
+    // keep its size in inches; pages are in points, so that is undone here.
+    const QPaintDevice* device = painter.device();
+    const double playX = device ? double(device->logicalDpiX()) / page.logicalDpiX() : 1;
+    const double playY = device ? double(device->logicalDpiY()) / page.logicalDpiY() : 1;
+    painter.save();
+    painter.scale(pixelsPerPoint / playX, pixelsPerPoint / playY);
+    painter.drawPicture(QPointF(0, 0), page);
+    painter.restore();
+}
+
 QChar dateSeparator(const QLocale& locale)
 {
     for (const QChar c : locale.dateFormat(QLocale::ShortFormat)) {

@@ -4,6 +4,7 @@
 #include "reports/engine/ReportLayout.h"
 
 #include <QLocale>
+#include <QPainter>
 #include <QPicture>
 #include <QRectF>
 #include <QVariant>
@@ -99,6 +100,10 @@ private:
 
 // Points per millimetre.
 inline constexpr double pointsPerMm = 72.0 / 25.4;
+
+// Draws a page picture at the painter's origin so that each of its points
+// covers `pixelsPerPoint` units of the painter (1 on a 72 dpi PDF page).
+void drawPage(QPainter& painter, const QPicture& page, double pixelsPerPoint);
 
 // A date-time in a display format whose letters are yyyy/yy (year), mm/m
 // (month, or minutes right after hours), dd/d, hh/h, nn/n (minutes), ss/s,

@@ -55,8 +55,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.translate(paper.topLeft());
-        painter.scale(m_scale, m_scale);
-        painter.drawPicture(QPointF(0, 0), m_report.page(m_page));
+        drawPage(painter, m_report.page(m_page), m_scale);
     }
 
 private:
@@ -279,10 +278,7 @@ void ReportPreview::printPages(QPrinter& printer, int first, int last) const
     for (int number = first; number <= last; ++number) {
         if (number > first)
             printer.newPage();
-        painter.save();
-        painter.scale(dotsPerPoint, dotsPerPoint);
-        painter.drawPicture(QPointF(0, 0), m_report.page(number));
-        painter.restore();
+        drawPage(painter, m_report.page(number), dotsPerPoint);
     }
     painter.end();
 }

@@ -56,6 +56,16 @@ private Q_SLOTS:
         QVERIFY(pdf.pageTexts[0].contains(QStringLiteral("Ada Admin")));
         QVERIFY(pdf.pageTexts[1].contains(QStringLiteral("Timestamp")));
         QVERIFY(pdf.pageTexts[2].contains(QStringLiteral("OUT:budget.xls")));
+
+        // Drawn at scale 1 with no offset: a text sits where the layout puts
+        // it, in points from the page's top left corner.
+        const QRectF description = pdf.wordBox(QStringLiteral("Description"));
+        QVERIFY2(std::abs(description.left() - (10 + 2.12) * pointsPerMm) < 1.5,
+                 qPrintable(QString::number(description.left())));
+        QVERIFY2(description.top() >= 31.96 * pointsPerMm && description.bottom() <= (31.96 + 8.47) * pointsPerMm,
+                 qPrintable(QString::number(description.top())));
+        // 10 point text is about 10 points high.
+        QVERIFY2(description.height() > 7 && description.height() < 13, qPrintable(QString::number(description.height())));
     }
 
     void onlyTitleAuthorAndCreationDateAreOurs()

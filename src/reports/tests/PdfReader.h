@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QDateTime>
+#include <QRectF>
 #include <QSizeF>
 
 #include <poppler-document.h>
@@ -18,6 +19,8 @@ struct PdfReadBack {
     QString author;
     QDateTime creationDate;
     QStringList pageTexts;
+    // Each word of the first page and its box, in points from the top left.
+    QList<std::pair<QString, QRectF>> firstPageWords;
 
     static PdfReadBack of(const QString& path)
     {
@@ -39,7 +42,23 @@ struct PdfReadBack {
             const poppler::rectf box = page->page_rect(poppler::media_box);
             result.pageSizes.append(QSizeF(box.width(), box.height()));
             result.pageTexts.append(text(page->text()));
+            if (i == 0) {
+                for (const poppler::text_box& word : page->text_list()) {
+                    const poppler::rectf box = word.bbox();
+                    result.firstPageWords.append({text(word.text()), QRectF(box.x(), box.y(), box.width(), box.height())});
+                }
+            }
         }
         return result;
+    }
+
+    // The box of the first word on the first page with this text.
+    QRectF wordBox(const QString& word) const
+    {
+        for (const auto& [text, box] : firstPageWords) {
+            if (text == word)
+                return box;
+        }
+        return {};
     }
 };
