@@ -3,6 +3,7 @@
 #include "platform/ProgramFolder.h"
 #include "reports/engine/HistoryLayout.h"
 #include "reports/engine/LayoutFile.h"
+#include "reports/engine/Report.h"
 #include "reports/preview/ReportPreview.h"
 #include "reports/tests/PdfReader.h"
 #include "widgets/PictureButton.h"
