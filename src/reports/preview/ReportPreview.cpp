@@ -128,6 +128,9 @@ ReportPreview::ReportPreview(const Report& report, const QString& caption, QWidg
     scrollArea->setAlignment(Qt::AlignCenter);
     scrollArea->setBackgroundRole(QPalette::Dark);
     scrollArea->setWidget(m_view);
+    // Always there, so that fitting the width never makes it come and go.
+    scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scrollArea->viewport()->installEventFilter(this);
 
     auto* zoomLabel = new QLabel(QStringLiteral("&Zoom:"), this);
     zoomLabel->setBuddy(cmbZoom);
@@ -290,11 +293,12 @@ void ReportPreview::closeEvent(QCloseEvent* event)
         Q_EMIT closed();
 }
 
-void ReportPreview::resizeEvent(QResizeEvent* event)
+bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    if (m_zoomMode != ZoomMode::Percent)
+    // The fitting zooms follow the room the pages have.
+    if (watched == scrollArea->viewport() && event->type() == QEvent::Resize && m_zoomMode != ZoomMode::Percent)
         applyZoom();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReportPreview::keyPressEvent(QKeyEvent* event)
