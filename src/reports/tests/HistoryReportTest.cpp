@@ -4,6 +4,7 @@
 #include "reports/engine/HistoryLayout.h"
 #include "reports/engine/LayoutFile.h"
 #include "reports/engine/Report.h"
+#include "reports/TfrmHistory.h"
 #include "reports/preview/ReportPreview.h"
 #include "reports/tests/PdfReader.h"
 #include "widgets/PictureButton.h"
@@ -296,6 +297,30 @@ private Q_SLOTS:
         QVERIFY(pdf.creationDate >= before && pdf.creationDate <= QDateTime::currentDateTime());
         QVERIFY(pdf.pageTexts[0].contains(QStringLiteral("New File:budget.xls")));
         QVERIFY(pdf.pageTexts[2].contains(QStringLiteral("OUT:budget.xls")));
+    }
+
+    void fixedLayoutPrintsWhatTheFileDoes()
+    {
+        f->logIn(f->ada, 1);
+        const int documentNo = listedDocument(QStringLiteral("IN"), 70);
+        QVERIFY(f->clickDocument(documentNo));
+        QList<QByteArray> filePages;
+        reports::setPreviewOpenedAction([&filePages](reports::ReportPreview& preview) {
+            for (int page = 1; page <= preview.pageCount(); ++page) {
+                const QPicture& picture = preview.report().page(page);
+                filePages.append(QByteArray(picture.data(), picture.size()));
+            }
+            preview.close();
+        });
+        pressReport();
+        QCOMPARE(filePages.size(), 2);
+
+        QVERIFY(reports::frmHistory);
+        const std::unique_ptr<reports::Report> fixed = reports::frmHistory->prepareQuickRep1(documentNo);
+        QCOMPARE(fixed->preparedPageCount(), filePages.size());
+        for (int page = 1; page <= fixed->preparedPageCount(); ++page)
+            QCOMPARE(QByteArray(fixed->page(page).data(), fixed->page(page).size()), filePages[page - 1]);
+        QVERIFY(!reports::frmHistory->isVisible());
     }
 
     void chosenNameWithoutExtensionGetsIt()
