@@ -3,7 +3,9 @@
 #include "platform/Dialogs.h"
 #include "reports/engine/Report.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QHBoxLayout>
@@ -290,6 +292,21 @@ void ReportPreview::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
     if (event->isAccepted())
+        reportClosed();
+}
+
+void ReportPreview::hideEvent(QHideEvent* event)
+{
+    // Hidden along with its owner window counts as closed too: nobody can
+    // close it any more, and whoever waits for it must not wait for ever.
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        reportClosed();
+}
+
+void ReportPreview::reportClosed()
+{
+    if (!std::exchange(m_closed, true))
         Q_EMIT closed();
 }
 
@@ -320,18 +337,21 @@ void ReportPreview::keyPressEvent(QKeyEvent* event)
 
 void previewUntilClosed(const Report& report, const QString& caption)
 {
-    // Without a parent: the window must not be deleted under this frame by
-    // its parent going first.
-    ReportPreview preview(report, caption);
+    // A window that belongs to the modal window in front (the document
+    // window is shown modally), or it would take no input while that one
+    // is open. Should that owner go first, it takes the preview with it.
+    QPointer<ReportPreview> preview = new ReportPreview(report, caption, QApplication::activeModalWidget());
     QEventLoop loop;
-    QObject::connect(&preview, &ReportPreview::closed, &loop, &QEventLoop::quit);
-    preview.show();
-    preview.raise();
-    preview.activateWindow();
+    QObject::connect(preview, &ReportPreview::closed, &loop, &QEventLoop::quit);
+    QObject::connect(preview, &QObject::destroyed, &loop, &QEventLoop::quit);
+    preview->show();
+    preview->raise();
+    preview->activateWindow();
     if (openedAction())
-        openedAction()(preview);
-    if (preview.isVisible())
+        openedAction()(*preview);
+    if (preview && preview->isVisible())
         loop.exec();
+    delete preview.data();
 }
 
 void setPreviewOpenedAction(std::function<void(ReportPreview&)> action)

@@ -65,11 +65,13 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool refuseWithoutPrinter();
+    void reportClosed();
     void applyZoom();
     void updateNavigation();
 
@@ -79,10 +81,12 @@ private:
     int m_page = 1;
     ZoomMode m_zoomMode = ZoomMode::FitWidth;
     int m_percent = 100;
+    bool m_closed = false;
 };
 
 // Shows the report in a preview window and returns once the user has closed
-// it. The event loop runs meanwhile, so every other window stays usable.
+// it. The event loop runs meanwhile, so every other window stays usable. The
+// report must outlive the call.
 void previewUntilClosed(const Report& report, const QString& caption);
 
 // Runs for each preview window as it opens (tests close it from here).

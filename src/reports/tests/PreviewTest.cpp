@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
@@ -114,6 +115,29 @@ private Q_SLOTS:
         QCOMPARE(printed.pageCount, 2);
         QVERIFY(printed.pageTexts[0].contains(QStringLiteral("Timestamp")));
         QVERIFY(!printed.pageTexts[0].contains(QStringLiteral("Document History Report")));
+    }
+
+    void previewTakesInputWhileAModalWindowIsOpen()
+    {
+        // The document window is shown modally; its previews must still work.
+        QDialog modal;
+        modal.setModal(true);
+        modal.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&modal));
+        QCOMPARE(QApplication::activeModalWidget(), &modal);
+        const auto report = preparedReport(historyLayout(), logRows(120));
+        int pageAfterClick = 0;
+        setPreviewOpenedAction([&](ReportPreview& preview) {
+            QVERIFY(QTest::qWaitForWindowExposed(&preview));
+            QTest::mouseClick(preview.btnNext, Qt::LeftButton);
+            pageAfterClick = preview.currentPage();
+            QVERIFY(!preview.isModal());
+            preview.close();
+        });
+        previewUntilClosed(*report, QString());
+        setPreviewOpenedAction({});
+        QCOMPARE(pageAfterClick, 2);
+        QVERIFY(modal.findChildren<ReportPreview*>().isEmpty());
     }
 
     void closingEndsTheWaitAndOtherWindowsStayUsable()
