@@ -117,27 +117,48 @@ private Q_SLOTS:
         QVERIFY(!printed.pageTexts[0].contains(QStringLiteral("Document History Report")));
     }
 
-    void previewTakesInputWhileAModalWindowIsOpen()
+    void previewBelongsToTheModalWindowInFront()
     {
-        // The document window is shown modally; its previews must still work.
+        // The document window is shown modally, and a modal window blocks
+        // every window outside it; the preview must be one of its windows.
+        // (Headless test clicks get through either way, so the owner is
+        // what is checked.)
         QDialog modal;
         modal.setModal(true);
         modal.show();
         QVERIFY(QTest::qWaitForWindowExposed(&modal));
         QCOMPARE(QApplication::activeModalWidget(), &modal);
-        const auto report = preparedReport(historyLayout(), logRows(120));
-        int pageAfterClick = 0;
+        const auto report = preparedReport(historyLayout(), logRows(3));
+        QWidget* owner = nullptr;
+        bool separateWindow = false;
+        bool modalPreview = true;
         setPreviewOpenedAction([&](ReportPreview& preview) {
-            QVERIFY(QTest::qWaitForWindowExposed(&preview));
-            QTest::mouseClick(preview.btnNext, Qt::LeftButton);
-            pageAfterClick = preview.currentPage();
-            QVERIFY(!preview.isModal());
+            owner = preview.parentWidget();
+            separateWindow = preview.isWindow();
+            modalPreview = preview.isModal();
             preview.close();
         });
         previewUntilClosed(*report, QString());
         setPreviewOpenedAction({});
-        QCOMPARE(pageAfterClick, 2);
+        QCOMPARE(owner, &modal);
+        QVERIFY(separateWindow);
+        QVERIFY(!modalPreview);
         QVERIFY(modal.findChildren<ReportPreview*>().isEmpty());
+    }
+
+    void hidingThePreviewEndsTheWait()
+    {
+        const auto report = preparedReport(historyLayout(), logRows(3));
+        bool hidden = false;
+        setPreviewOpenedAction([&](ReportPreview& preview) {
+            QTimer::singleShot(0, &preview, [&preview, &hidden] {
+                preview.hide();
+                hidden = true;
+            });
+        });
+        previewUntilClosed(*report, QString());
+        setPreviewOpenedAction({});
+        QVERIFY(hidden);
     }
 
     void closingEndsTheWaitAndOtherWindowsStayUsable()
