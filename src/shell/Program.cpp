@@ -12,6 +12,7 @@
 #include "documents/windows/TfrmFindInput.h"
 #include "documents/windows/TfrmImportDocList.h"
 #include "platform/Dialogs.h"
+#include "reports/HistoryReport.h"
 #include "reports/TfrmHistory.h"
 #include "shell/TfrmLogin.h"
 #include "shell/TfrmMain.h"
@@ -28,9 +29,14 @@
 namespace shell {
 
 ProgramWindows::ProgramWindows()
-    : m_dataModule(std::make_unique<data::TDataModule1>()), m_main(std::make_unique<TfrmMain>())
+    : m_dataModule(std::make_unique<data::TDataModule1>()),
+      m_historyReport(std::make_unique<reports::THistoryReport>(*m_dataModule)),
+      m_main(std::make_unique<TfrmMain>())
 {
     TfrmMain* main = m_main.get();
+    documents::TfrmDocumentAdmin* documentWindow = nullptr;
+    // A braced list is evaluated in order, so the windows are still created
+    // in the order listed.
     m_windows = {main,
                  new TfrmLogin(main),
                  new TfrmSettings(main),
@@ -39,7 +45,7 @@ ProgramWindows::ProgramWindows()
                  new admin::TfrmAdminCategory(main),
                  new admin::TfrmAEUser(main),
                  new admin::TfrmAECategory(main),
-                 new documents::TfrmDocumentAdmin(main),
+                 documentWindow = new documents::TfrmDocumentAdmin(main),
                  new reports::TfrmHistory(main),
                  new documents::TfrmDocContainerHis(main),
                  new documents::TfrmImportDocList(main),
@@ -47,6 +53,10 @@ ProgramWindows::ProgramWindows()
                  new TfrmWaiting(main),
                  new documents::TfrmFindInput(main),
                  new documents::TfrmDocumentSearchList(main)};
+    documentWindow->ShowHistoryReport = [report = m_historyReport.get()](const QString& documentNo,
+                                                                         const QString& fileName) {
+        report->Show(documentNo, fileName);
+    };
     frmWaiting->OperationFinished = [] {
         return documents::frmDocumentAdmin && documents::frmDocumentAdmin->OperationFinished;
     };
@@ -56,6 +66,7 @@ ProgramWindows::~ProgramWindows()
 {
     // The windows go with the main window, before the data module they use.
     m_main.reset();
+    m_historyReport.reset();
     m_dataModule.reset();
 }
 

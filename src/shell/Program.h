@@ -10,6 +10,10 @@ namespace data {
 class TDataModule1;
 }
 
+namespace reports {
+class THistoryReport;
+}
+
 namespace shell {
 
 class TfrmMain;
@@ -30,9 +34,12 @@ public:
     TfrmMain& mainWindow() const { return *m_main; }
     // The windows in the order they were created, the main window first.
     QList<QWidget*> windows() const;
+    // The history report behind the document window's Report button.
+    reports::THistoryReport& historyReport() const { return *m_historyReport; }
 
 private:
     std::unique_ptr<data::TDataModule1> m_dataModule;
+    std::unique_ptr<reports::THistoryReport> m_historyReport;
     std::unique_ptr<TfrmMain> m_main;
     QList<QPointer<QWidget>> m_windows;
 };

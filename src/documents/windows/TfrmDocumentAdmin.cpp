@@ -725,8 +725,15 @@ void TfrmDocumentAdmin::btnHistoryClick()
         inform(QStringLiteral("Document is New and has no History."));
         return;
     }
-    // An "IN" or "OUT" document gets the history report's preview, which
-    // comes with the report engine; until then nothing visible happens here.
+    try {
+        if (ShowHistoryReport)
+            ShowHistoryReport(m_documentList->text(row, DocumentListModel::DocumentNo),
+                              m_documentList->text(row, DocumentListModel::Filename));
+        if (ListView1->isVisible() && ListView1->isEnabled())
+            ListView1->setFocus();
+    } catch (const std::exception& error) {
+        platform::dialogs().message(platform::messageOf(error), MessageIcon::Error);
+    }
 }
 
 } // namespace documents

@@ -66,6 +66,10 @@ public:
 
     // Shows another window modally; exec() unless a test puts in its own.
     std::function<void(QDialog&)> ShowModal;
+    // Previews the history report of the document listed with this Document
+    // No caption and file name, and returns once the preview has closed. The
+    // program puts in the report engine; nothing is shown without it.
+    std::function<void(const QString& documentNo, const QString& fileName)> ShowHistoryReport;
 
     // Whether a category has been chosen since the program started.
     bool categorySelected() const { return m_categorySelected; }
