@@ -10,11 +10,11 @@
 #include "shell/TfrmLogin.h"
 #include "shell/TfrmSettings.h"
 #include "shell/TfrmSettings2.h"
-#include "shell/common/ConfigFiles.h"
+#include "settings/ConfigFiles.h"
+#include "settings/Options.h"
 #include "widgets/Application.h"
 #include "widgets/Appearance.h"
 #include "widgets/ContentPanel.h"
-#include "widgets/FolderBrowseDialog.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/LinkLabel.h"
 #include "widgets/PictureButton.h"
@@ -22,7 +22,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QTreeWidget>
 
 namespace shell {
 
@@ -128,7 +127,7 @@ TfrmMain::TfrmMain(QWidget* parent)
 
     if (!frmMain) {
         frmMain = this;
-        setMainState(this);
+        settings::setMainState(this);
     }
 }
 
@@ -136,7 +135,7 @@ TfrmMain::~TfrmMain()
 {
     if (frmMain == this) {
         frmMain = nullptr;
-        setMainState(nullptr);
+        settings::setMainState(nullptr);
     }
 }
 
@@ -153,8 +152,8 @@ void TfrmMain::FormActivate()
     // login and the error box are open, and those activations must do nothing.
     ReconnectPending = false;
     try {
-        const QString connectionString = platform::IniFile(config::connectionFilePath())
-                                             .readString(config::dbSection, config::connectionStringKey);
+        const QString connectionString = platform::IniFile(settings::config::connectionFilePath())
+                                             .readString(settings::config::dbSection, settings::config::connectionStringKey);
         data::Connection& connection = dataModule().adoConKorrimad;
         connection.close();
         connection.setConnectionString(connectionString);
@@ -220,32 +219,22 @@ void TfrmMain::ApplyCategoryFilter()
 
 void TfrmMain::LoadOptions()
 {
-    const platform::IniFile options(config::optionsFilePath());
-    ExportPath = options.readString(config::exportPathSection, config::pathKey, config::defaultExportPath());
-    // Kept in 8 bits; a value that does not fit is damage, not a choice.
-    const int pathIndex = options.readInteger(config::exportPathSection, config::pathIndexKey, config::defaultPathIndex);
-    ExportPathIndex = quint8(pathIndex >= 0 && pathIndex <= 255 ? pathIndex : config::defaultPathIndex);
-    DeleteOnImport = options.readBool(config::exportPathSection, config::deleteOnImportKey, false);
-    OpenOnDoubleClick = options.readBool(config::exportPathSection, config::doubleClickKey, false);
-    ExportReportAfterPreview = options.readBool(config::exportAfterPreviewSection, config::exportReportKey, false);
-
-    int categoryWidth = options.readInteger(config::generalSection, config::categoryWidthKey,
-                                            config::defaultCategoryWidth);
-    if (categoryWidth < 0 || categoryWidth > config::maximumCategoryWidth)
-        categoryWidth = config::defaultCategoryWidth;
-
-    documents::TfrmDocumentAdmin& documents = documentWindow();
-    documents.RbPanel2->setFixedWidth(categoryWidth);
-    documents.ListView1->setToolTip(OpenOnDoubleClick ? QStringLiteral("Export and open on double-click")
-                                                      : QStringLiteral("Double-Click to view document log"));
+    const settings::Options options = settings::Options::load(settings::config::optionsFilePath());
+    ExportPath = options.exportPath;
+    ExportPathIndex = options.exportPathIndex;
+    DeleteOnImport = options.deleteOnImport;
+    OpenOnDoubleClick = options.openOnDoubleClick;
+    ExportReportAfterPreview = options.exportReportAfterPreview;
+    documentWindow().applyOptions(options);
     m_optionsLoaded = true;
     ResolveExportFolder();
 }
 
 void TfrmMain::SaveCategoryWidth()
 {
-    platform::IniFile options(config::optionsFilePath());
-    options.writeInteger(config::generalSection, config::categoryWidthKey, documentWindow().RbPanel2->width());
+    settings::Options options;
+    options.categoryWidth = documentWindow().categoryWidth();
+    options.save(settings::config::optionsFilePath(), settings::Options::Section::General);
 }
 
 void TfrmMain::ResolveExportFolder()
@@ -269,7 +258,7 @@ void TfrmMain::ResolveExportFolder()
         return;
     }
     if (folder)
-        documentWindow().psvDialog1->setStartFolder(*folder);
+        documentWindow().setExportStartFolder(*folder);
 }
 
 void TfrmMain::btnDocumentAccessClick()

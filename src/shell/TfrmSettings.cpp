@@ -5,7 +5,7 @@
 #include "platform/IniFile.h"
 #include "shell/ConnectionDialog.h"
 #include "shell/TfrmMain.h"
-#include "shell/common/ConfigFiles.h"
+#include "settings/ConfigFiles.h"
 #include "widgets/Application.h"
 #include "widgets/ContentPanel.h"
 #include "widgets/PictureButton.h"
@@ -72,8 +72,8 @@ void TfrmSettings::FormActivate()
 {
     edtDatabase->setFocus();
     try {
-        edtDatabase->setText(platform::IniFile(config::connectionFilePath())
-                                 .readString(config::dbSection, config::connectionStringKey));
+        edtDatabase->setText(platform::IniFile(settings::config::connectionFilePath())
+                                 .readString(settings::config::dbSection, settings::config::connectionStringKey));
     } catch (const std::exception& error) {
         platform::dialogs().message(platform::messageOf(error), platform::MessageIcon::Error);
     }
@@ -89,8 +89,8 @@ void TfrmSettings::RbButton1Click()
 void TfrmSettings::btnApplyClick()
 {
     try {
-        platform::IniFile connectionFile(config::connectionFilePath(), platform::IniFile::Access::OwnerOnly);
-        connectionFile.writeString(config::dbSection, config::connectionStringKey, edtDatabase->text());
+        platform::IniFile connectionFile(settings::config::connectionFilePath(), platform::IniFile::Access::OwnerOnly);
+        connectionFile.writeString(settings::config::dbSection, settings::config::connectionStringKey, edtDatabase->text());
     } catch (const std::exception&) {
         platform::dialogs().message(QStringLiteral("Error while writing to file DB.ini."), platform::MessageIcon::None);
         return;

@@ -107,10 +107,7 @@ VersionRequest VersionRequest::fromVersionRow(const data::StoredProcedure& histo
                           history.value(QStringLiteral("Document_File_Size")).toString(), folder};
 }
 
-DocumentOperations::DocumentOperations(data::TDataModule1& dataModule, Session session)
-    : m_procedures(dataModule, std::move(session))
-{
-}
+DocumentOperations::DocumentOperations(data::TDataModule1& dataModule) : m_dm(dataModule) {}
 
 DocumentOperations::~DocumentOperations() = default;
 
@@ -119,48 +116,50 @@ QString DocumentOperations::OperationRunningMessage()
     return QStringLiteral("Another document operation is still running; try again when it has finished.");
 }
 
-NewDocumentsBatch DocumentOperations::beginNewDocuments()
+NewDocumentsBatch DocumentOperations::beginNewDocuments(const Session& session)
 {
-    return NewDocumentsBatch(*this);
+    return NewDocumentsBatch(*this, session);
 }
 
-void DocumentOperations::exportSteps(const ExportRequest& request, const QString& target)
+void DocumentOperations::exportSteps(DocumentProcedures& steps, const ExportRequest& request, const QString& target)
 {
     const QString description = QStringLiteral("OUT:") + FileNamePart(target);
     // The row version goes first: when another user checked the document out
     // since the list was read, the server refuses here, before a file is
     // written or anything else is recorded.
-    m_procedures.MarkDocumentOut(request.documentNo, request.rowVersion);
-    m_procedures.OpenDocumentContainer(request.documentNo);
-    m_procedures.ExportDocumentContainer(request.documentNo, target, request.sizeText, description);
-    m_procedures.AddImportListEntry(target, request.documentNo);
+    steps.MarkDocumentOut(request.documentNo, request.rowVersion);
+    steps.OpenDocumentContainer(request.documentNo);
+    steps.ExportDocumentContainer(request.documentNo, target, request.sizeText, description);
+    steps.AddImportListEntry(target, request.documentNo);
 }
 
-QString DocumentOperations::ExportDocument(const ExportRequest& request, ProgressSink* progress)
+QString DocumentOperations::ExportDocument(const Session& session, const ExportRequest& request, ProgressSink* progress)
 {
     Run run(*this);
+    DocumentProcedures steps = procedures(session);
     FinishOnExit finish(progress);
     return asFailure([&] {
         const QString target = ExportTargetIn(request.folder, request.fileName);
-        data::Transaction transaction(m_procedures.dataModule().adoConKorrimad);
+        data::Transaction transaction(m_dm.adoConKorrimad);
         start(progress, ExportingTitle, 1);
-        exportSteps(request, target);
+        exportSteps(steps, request, target);
         transaction.commit();
         advance(progress, 1, 1);
         return target;
     });
 }
 
-QString DocumentOperations::OpenDocumentDirectly(const ExportRequest& request, ProgressSink* progress,
+QString DocumentOperations::OpenDocumentDirectly(const Session& session, const ExportRequest& request, ProgressSink* progress,
                                                  const std::function<void(const QString& target)>& open)
 {
     Run run(*this);
+    DocumentProcedures steps = procedures(session);
     FinishOnExit finish(progress);
     return asFailure([&] {
         const QString target = ExportTargetIn(request.folder, request.fileName);
-        data::Transaction transaction(m_procedures.dataModule().adoConKorrimad);
+        data::Transaction transaction(m_dm.adoConKorrimad);
         start(progress, ExportingTitle, 1);
-        exportSteps(request, target);
+        exportSteps(steps, request, target);
         advance(progress, 1, 1);
         finish.now();
         // The file exists once written; the bounded wait only covers a file
@@ -178,41 +177,43 @@ QString DocumentOperations::OpenDocumentDirectly(const ExportRequest& request, P
     });
 }
 
-void DocumentOperations::CheckInDocument(const QString& path, int documentNo)
+void DocumentOperations::CheckInDocument(const Session& session, const QString& path, int documentNo)
 {
     Run run(*this);
-    asFailure([&] { checkIn(path, documentNo); });
+    DocumentProcedures steps = procedures(session);
+    asFailure([&] { checkIn(steps, path, documentNo); });
 }
 
-void DocumentOperations::checkIn(const QString& path, int documentNo)
+void DocumentOperations::checkIn(DocumentProcedures& steps, const QString& path, int documentNo)
 {
     ProcessPendingEvents();
-    data::Transaction transaction(m_procedures.dataModule().adoConKorrimad);
+    data::Transaction transaction(m_dm.adoConKorrimad);
     const QString sizeText = FormatFileSize(FileSizeOf(path));
     const QString logText = QStringLiteral("IN:") + FileNamePart(path);
     ProcessPendingEvents();
-    m_procedures.UpdateDocumentContainer(documentNo, path, QStringLiteral("IN"), sizeText);
+    steps.UpdateDocumentContainer(documentNo, path, QStringLiteral("IN"), sizeText);
     ProcessPendingEvents();
-    m_procedures.WriteActivityLog(documentNo, sizeText, logText, QStringLiteral("IN"));
+    steps.WriteActivityLog(documentNo, sizeText, logText, QStringLiteral("IN"));
     ProcessPendingEvents();
-    m_procedures.DeleteImportListEntry();
+    steps.DeleteImportListEntry();
     ProcessPendingEvents();
     transaction.commit();
 }
 
-CheckInSummary DocumentOperations::CheckInEntries(const QList<ImportListItem>& rows, bool deleteOnImport,
-                                                  ProgressSink* progress)
+CheckInSummary DocumentOperations::CheckInEntries(const Session& session, const QList<ImportListItem>& rows,
+                                                  bool deleteOnImport, ProgressSink* progress)
 {
     Run run(*this);
+    DocumentProcedures steps = procedures(session);
     FinishOnExit finish(progress);
     CheckInSummary summary;
     const int total = int(rows.size());
     int done = 0;
     start(progress, ImportingTitle, total);
-    data::StoredProcedure& importList = m_procedures.dataModule().usp_q_ImportDocList;
+    data::StoredProcedure& importList = m_dm.usp_q_ImportDocList;
     for (const ImportListItem& row : rows) {
         try {
-            m_procedures.FindImportListEntry(row.importListNo);
+            steps.FindImportListEntry(row.importListNo);
             if (!QFileInfo::exists(row.path)) {
                 summary.stoppedAtMissingFile = true;
                 if (progress)
@@ -223,7 +224,7 @@ CheckInSummary DocumentOperations::CheckInEntries(const QList<ImportListItem>& r
             const int documentNo = importList.value(QStringLiteral("Document_No")).toInt();
             bool committed = false;
             try {
-                asFailure([&] { checkIn(row.path, documentNo); });
+                asFailure([&] { checkIn(steps, row.path, documentNo); });
                 committed = true;
                 ++summary.checkedIn;
             } catch (const Failure& failure) {
@@ -245,36 +246,38 @@ CheckInSummary DocumentOperations::CheckInEntries(const QList<ImportListItem>& r
     return summary;
 }
 
-QString DocumentOperations::ExportVersion(const VersionRequest& request)
+QString DocumentOperations::ExportVersion(const Session& session, const VersionRequest& request)
 {
     Run run(*this);
+    DocumentProcedures steps = procedures(session);
     return asFailure([&] {
         const QString target = ExportTargetIn(request.folder, FileNamePart(request.logDescription));
         ProcessPendingEvents();
-        data::Transaction transaction(m_procedures.dataModule().adoConKorrimad);
+        data::Transaction transaction(m_dm.adoConKorrimad);
         ProcessPendingEvents();
-        m_procedures.ExportContentVersion(request.logNo, target);
+        steps.ExportContentVersion(request.logNo, target);
         ProcessPendingEvents();
-        m_procedures.OpenImportList();
-        if (!m_procedures.IsDocumentInImportList(request.documentNo))
-            m_procedures.AddImportListEntry(target, request.documentNo);
+        steps.OpenImportList();
+        if (!steps.IsDocumentInImportList(request.documentNo))
+            steps.AddImportListEntry(target, request.documentNo);
         ProcessPendingEvents();
-        m_procedures.WriteActivityLog(request.documentNo, request.sizeText,
-                                      QStringLiteral("Exported from log table:") + FileNamePart(target),
-                                      QStringLiteral("IN"));
+        steps.WriteActivityLog(request.documentNo, request.sizeText,
+                               QStringLiteral("Exported from log table:") + FileNamePart(target),
+                               QStringLiteral("IN"));
         ProcessPendingEvents();
         transaction.commit();
         return target;
     });
 }
 
-NewDocumentsBatch::NewDocumentsBatch(DocumentOperations& operations) : m_operations(operations)
+NewDocumentsBatch::NewDocumentsBatch(DocumentOperations& operations, const Session& session)
+    : m_operations(operations), m_steps(operations.procedures(session))
 {
     if (m_operations.m_running)
         throw Failure(DocumentOperations::OperationRunningMessage());
     m_operations.m_running = true;
     try {
-        m_transaction = std::make_unique<data::Transaction>(m_operations.m_procedures.dataModule().adoConKorrimad);
+        m_transaction = std::make_unique<data::Transaction>(m_operations.m_dm.adoConKorrimad);
     } catch (...) {
         m_operations.m_running = false;
         throw;
@@ -299,7 +302,6 @@ QList<NewDocument> NewDocumentsBatch::add(const QStringList& paths, ProgressSink
         throw Failure(QStringLiteral("This batch of new documents has ended already."));
     m_done = true;
     FinishOnExit finish(progress);
-    DocumentProcedures& procedures = m_operations.m_procedures;
     const int total = int(paths.size());
     QList<NewDocument> added;
     try {
@@ -313,10 +315,9 @@ QList<NewDocument> NewDocumentsBatch::add(const QStringList& paths, ProgressSink
                 advance(progress, i + 1, total);
                 const QString description = QStringLiteral("New File:") + FileNamePart(path);
                 ProcessPendingEvents();
-                const NewDocument document = procedures.AddNewDocument(path);
+                const NewDocument document = m_steps.AddNewDocument(path);
                 ProcessPendingEvents();
-                procedures.WriteActivityLog(document.documentNo, document.sizeText, description,
-                                            QStringLiteral("NEW"));
+                m_steps.WriteActivityLog(document.documentNo, document.sizeText, description, QStringLiteral("NEW"));
                 ProcessPendingEvents();
                 added.append(document);
             }

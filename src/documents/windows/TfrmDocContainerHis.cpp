@@ -3,13 +3,14 @@
 #include "data/DataModule.h"
 #include "documents/operations/DocumentOperations.h"
 #include "documents/windows/TfrmDocumentAdmin.h"
+#include "documents/windows/WindowOperation.h"
 #include "platform/Dialogs.h"
 #include "platform/Failure.h"
 #include "widgets/Application.h"
 #include "widgets/FolderBrowseDialog.h"
 #include "widgets/PictureButton.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QTreeView>
@@ -131,8 +132,7 @@ void TfrmDocContainerHis::ShowForSelectedDocument(TfrmDocumentAdmin& documents)
         history.setParam(1, documents.documentList().text(row, DocumentListModel::DocumentNo).toInt());
         history.open();
         documents.ShowModal(*this);
-        if (documents.ListView1->isVisible() && documents.ListView1->isEnabled())
-            documents.ListView1->setFocus();
+        documents.focusDocumentList();
     } catch (const std::exception& error) {
         showError(error);
     }
@@ -196,30 +196,31 @@ void TfrmDocContainerHis::btnOutClick()
         inform(QStringLiteral("Please select which document to export."));
         return;
     }
-    TfrmDocumentAdmin& documents = documentWindow();
-    DocumentOperations& operations = documents.operations();
-    if (operations.isRunning()) {
+    if (operations().isRunning()) {
         inform(DocumentOperations::OperationRunningMessage());
         return;
     }
-    const QString folder = documents.psvDialog1->execute();
+    TfrmDocumentAdmin& documents = documentWindow();
+    const QString folder = documents.chooseExportFolder();
     if (folder.isEmpty()) {
         ListView1->clearSelection();
         ListView1->setCurrentItem(nullptr);
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    // The file name comes from the version's log text; one that would leave
+    // the chosen folder is refused before anything is written. The export
+    // shows no progress window.
+    runWindowOperation(documents.OperationFinished, MessageIcon::Error, [&](ProgressSink&) {
         QCoreApplication::processEvents();
-        // The file name comes from the version's log text; one that would
-        // leave the chosen folder is refused before anything is written.
-        operations.ExportVersion(VersionRequest::fromVersionRow(historyQuery(), folder));
-    } catch (const std::exception& error) {
-        QApplication::restoreOverrideCursor();
-        showError(error);
-        return;
-    }
-    QApplication::restoreOverrideCursor();
+        operations().ExportVersion(currentSession(), VersionRequest::fromVersionRow(historyQuery(), folder));
+    });
+}
+
+DocumentOperations& TfrmDocContainerHis::operations() const
+{
+    if (!m_operations)
+        throw Failure(QStringLiteral("The document operations have not been set up."));
+    return *m_operations;
 }
 
 void TfrmDocContainerHis::btnCloseClick()

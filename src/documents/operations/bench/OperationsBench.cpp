@@ -116,8 +116,9 @@ struct Vault {
     data::testing::TestVault vault;
     data::TDataModule1 dm;
     DocumentOperations operations;
+    Session session;
 
-    explicit Vault(data::Provider provider) : vault(provider), operations(dm, Session{})
+    explicit Vault(data::Provider provider) : vault(provider), operations(dm)
     {
         dm.adoConKorrimad.setConnectionString(vault.connectionString());
         dm.adoConKorrimad.open();
@@ -134,12 +135,12 @@ struct Vault {
         category.setParam(2, 1);
         category.setParam(3, userId);
         category.execProc();
-        operations.setSession(Session::fixed(userId, category.param(4).toInt()));
+        session = Session{userId, 1, category.param(4).toInt()};
     }
 
     QList<NewDocument> add(const QStringList& paths)
     {
-        auto batch = operations.beginNewDocuments();
+        auto batch = operations.beginNewDocuments(session);
         return batch.add(paths);
     }
 
@@ -147,7 +148,7 @@ struct Vault {
     {
         data::StoredProcedure& list = dm.usp_q_Document_Administration;
         list.close();
-        list.setParam(1, operations.procedures().session().categoryNo());
+        list.setParam(1, session.categoryNo());
         list.open();
         list.locate(QStringLiteral("Document_No"), documentNo);
         ExportRequest request = ExportRequest::fromDocumentRow(list, folder);
@@ -258,13 +259,13 @@ void runCase(const QString& name, const QString& backend, const QString& folder)
                 resetPeak();
             }
             QString target;
-            const double checkout = secondsOf([&] { target = vault.operations.ExportDocument(request); });
+            const double checkout = secondsOf([&] { target = vault.operations.ExportDocument(vault.session, request); });
             if (name == QLatin1String("checkout")) {
                 best.take("operation", checkout);
                 best.takePeak();
             }
 
-            vault.operations.procedures().OpenImportList();
+            vault.operations.procedures(vault.session).OpenImportList();
             data::StoredProcedure& list = vault.dm.usp_q_ImportDocList;
             list.first();
             const QList<ImportListItem> rows{{list.text(QStringLiteral("ImportList_No")), target}};
@@ -273,7 +274,7 @@ void runCase(const QString& name, const QString& backend, const QString& folder)
                 resetPeak();
             }
             CheckInSummary summary;
-            const double checkin = secondsOf([&] { summary = vault.operations.CheckInEntries(rows, true); });
+            const double checkin = secondsOf([&] { summary = vault.operations.CheckInEntries(vault.session, rows, true); });
             if (summary.checkedIn != 1)
                 throw platform::Failure(QStringLiteral("the check-in did not commit"));
             if (name == QLatin1String("checkin")) {

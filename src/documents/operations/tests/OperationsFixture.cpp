@@ -11,11 +11,10 @@
 
 using data::TDataModule1;
 using documents::DocumentOperations;
-using documents::Session;
 
 OperationsFixture::OperationsFixture(data::Provider provider)
     : vault(provider),
-      operations(dm, Session{}),
+      operations(dm),
       inspect(vault)
 {
     dm.adoConKorrimad.setConnectionString(vault.connectionString());
@@ -25,7 +24,6 @@ OperationsFixture::OperationsFixture(data::Provider provider)
     letters = addCategory(dm, QStringLiteral("Letters"), ada);
     plans = addCategory(dm, QStringLiteral("Plans"), ada);
     currentCategory = letters;
-    operations.setSession(Session{ada, [this] { return currentCategory; }});
 }
 
 OperationsFixture::~OperationsFixture() = default;
@@ -67,7 +65,7 @@ QString OperationsFixture::writeFile(const QString& relativePath, const QByteArr
 
 QList<int> OperationsFixture::addDocuments(const QStringList& paths)
 {
-    auto batch = operations.beginNewDocuments();
+    auto batch = operations.beginNewDocuments(session());
     QList<int> numbers;
     for (const documents::NewDocument& document : batch.add(paths))
         numbers << document.documentNo;

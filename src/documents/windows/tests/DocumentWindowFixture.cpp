@@ -6,7 +6,7 @@
 #include "documents/codec/FileSize.h"
 #include "platform/Failure.h"
 #include "platform/ProgramFolder.h"
-#include "shell/common/TfrmWaiting.h"
+#include "widgets/TfrmWaiting.h"
 #include "widgets/PictureButton.h"
 
 #include <QDir>
@@ -79,8 +79,8 @@ DocumentWindowFixture::DocumentWindowFixture(data::Provider provider) : vault(pr
 
 DocumentWindowFixture::~DocumentWindowFixture()
 {
-    if (shell::frmWaiting)
-        shell::frmWaiting->hide();
+    if (widgets::frmWaiting)
+        widgets::frmWaiting->hide();
     m_inspector.reset();
     m_program.reset();
     platform::installDialogs(std::make_unique<platform::ScriptedDialogs>());
@@ -248,7 +248,7 @@ void DocumentWindowFixture::addThroughWindow(const QStringList& paths)
 
 bool DocumentWindowFixture::progressClosed()
 {
-    return QTest::qWaitFor([] { return !shell::frmWaiting->isVisible(); }, 3000);
+    return QTest::qWaitFor([] { return !widgets::frmWaiting->isVisible(); }, 3000);
 }
 
 QList<int> DocumentWindowFixture::documentsIn(int category)
