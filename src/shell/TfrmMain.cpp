@@ -77,8 +77,8 @@ TfrmMain::TfrmMain(QWidget* parent)
       btnSettings(new widgets::PictureButton(QStringLiteral("Settings"), QStyle::SP_FileDialogDetailedView, RbPanel3)),
       Label1(new widgets::LinkLabel(webSiteText(), RbPanel3)),
       btnExit(new widgets::PictureButton(QStringLiteral("Exit"), QStyle::SP_DialogCloseButton, RbPanel3)),
-      ShowModal([](QDialog& window) { window.exec(); }),
-      EndProgram([] { QCoreApplication::quit(); })
+      showModal([](QDialog& window) { window.exec(); }),
+      endProgram([] { QCoreApplication::quit(); })
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Tessivar"));
@@ -163,7 +163,7 @@ void TfrmMain::FormActivate()
         }
         SetDatabaseActive(true);
 
-        ShowModal(existing(frmLogin, "frmLogin"));
+        showModal(existing(frmLogin, "frmLogin"));
         if (!LoginSucceeded) {
             close();
             return;
@@ -191,7 +191,7 @@ void TfrmMain::FormClose()
     } catch (const std::exception& error) {
         platform::dialogs().message(platform::messageOf(error), MessageIcon::Error);
     }
-    EndProgram();
+    endProgram();
 }
 
 void TfrmMain::SetDatabaseActive(bool active)
@@ -263,12 +263,12 @@ void TfrmMain::ResolveExportFolder()
 
 void TfrmMain::btnDocumentAccessClick()
 {
-    ShowModal(documentWindow());
+    showModal(documentWindow());
 }
 
 void TfrmMain::btnSettings2Click()
 {
-    ShowModal(existing(frmSettings2, "frmSettings2"));
+    showModal(existing(frmSettings2, "frmSettings2"));
 }
 
 void TfrmMain::btnAdminClick()
@@ -278,12 +278,12 @@ void TfrmMain::btnAdminClick()
                                     MessageIcon::Information);
         return;
     }
-    ShowModal(existing(admin::frmAdministration, "frmAdministration"));
+    showModal(existing(admin::frmAdministration, "frmAdministration"));
 }
 
 void TfrmMain::btnSettingsClick()
 {
-    ShowModal(existing(frmSettings, "frmSettings"));
+    showModal(existing(frmSettings, "frmSettings"));
 }
 
 void TfrmMain::btnExitClick()

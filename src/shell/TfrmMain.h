@@ -44,9 +44,9 @@ public:
     widgets::PictureButton* btnExit;
 
     // Shows a window modally; exec() unless a test puts in its own.
-    std::function<void(QDialog&)> ShowModal;
+    std::function<void(QDialog&)> showModal;
     // Ends the program after the main window has closed.
-    std::function<void()> EndProgram;
+    std::function<void()> endProgram;
 
     void FormCreate();
     void FormActivate();

@@ -80,7 +80,7 @@ public:
     explicit Run(DocumentOperations& operations) : m_operations(operations)
     {
         if (m_operations.m_running)
-            throw Failure(OperationRunningMessage());
+            throw Failure(operationRunningMessage());
         m_operations.m_running = true;
     }
     ~Run() { m_operations.m_running = false; }
@@ -111,7 +111,7 @@ DocumentOperations::DocumentOperations(data::TDataModule1& dataModule) : m_dm(da
 
 DocumentOperations::~DocumentOperations() = default;
 
-QString DocumentOperations::OperationRunningMessage()
+QString DocumentOperations::operationRunningMessage()
 {
     return QStringLiteral("Another document operation is still running; try again when it has finished.");
 }
@@ -133,7 +133,7 @@ void DocumentOperations::exportSteps(DocumentProcedures& steps, const ExportRequ
     steps.AddImportListEntry(target, request.documentNo);
 }
 
-QString DocumentOperations::ExportDocument(const Session& session, const ExportRequest& request, ProgressSink* progress)
+QString DocumentOperations::exportDocument(const Session& session, const ExportRequest& request, ProgressSink* progress)
 {
     Run run(*this);
     DocumentProcedures steps = procedures(session);
@@ -149,7 +149,7 @@ QString DocumentOperations::ExportDocument(const Session& session, const ExportR
     });
 }
 
-QString DocumentOperations::OpenDocumentDirectly(const Session& session, const ExportRequest& request, ProgressSink* progress,
+QString DocumentOperations::openDocumentDirectly(const Session& session, const ExportRequest& request, ProgressSink* progress,
                                                  const std::function<void(const QString& target)>& open)
 {
     Run run(*this);
@@ -200,7 +200,7 @@ void DocumentOperations::checkIn(DocumentProcedures& steps, const QString& path,
     transaction.commit();
 }
 
-CheckInSummary DocumentOperations::CheckInEntries(const Session& session, const QList<ImportListItem>& rows,
+CheckInSummary DocumentOperations::checkInEntries(const Session& session, const QList<ImportListItem>& rows,
                                                   bool deleteOnImport, ProgressSink* progress)
 {
     Run run(*this);
@@ -246,7 +246,7 @@ CheckInSummary DocumentOperations::CheckInEntries(const Session& session, const 
     return summary;
 }
 
-QString DocumentOperations::ExportVersion(const Session& session, const VersionRequest& request)
+QString DocumentOperations::exportVersion(const Session& session, const VersionRequest& request)
 {
     Run run(*this);
     DocumentProcedures steps = procedures(session);
@@ -274,7 +274,7 @@ NewDocumentsBatch::NewDocumentsBatch(DocumentOperations& operations, const Sessi
     : m_operations(operations), m_steps(operations.procedures(session))
 {
     if (m_operations.m_running)
-        throw Failure(DocumentOperations::OperationRunningMessage());
+        throw Failure(DocumentOperations::operationRunningMessage());
     m_operations.m_running = true;
     try {
         m_transaction = std::make_unique<data::Transaction>(m_operations.m_dm.adoConKorrimad);

@@ -70,7 +70,7 @@ class NewDocumentsBatch;
 // and an operation started from such an event would run inside the other's
 // connection-wide transaction. isRunning() tells a window to refuse a
 // click; starting one anyway throws platform::Failure
-// (OperationRunningMessage()) without touching anything.
+// (operationRunningMessage()) without touching anything.
 //
 // Failures reach the caller as platform::Failure with the message to show,
 // after the operation has rolled back what it began.
@@ -84,7 +84,7 @@ public:
     // The single steps for this session, outside any operation.
     DocumentProcedures procedures(const Session& session) const { return DocumentProcedures(m_dm, session); }
     bool isRunning() const { return m_running; }
-    static QString OperationRunningMessage();
+    static QString operationRunningMessage();
 
     // New: begins the batch's transaction, before the file dialog opens. See
     // NewDocumentsBatch.
@@ -95,13 +95,13 @@ public:
     // file, the import-list entry) and returns the file's path. A stored
     // name that would leave the folder is refused before anything happens;
     // a file already written stays when a later step fails.
-    QString ExportDocument(const Session& session, const ExportRequest& request, ProgressSink* progress = nullptr);
+    QString exportDocument(const Session& session, const ExportRequest& request, ProgressSink* progress = nullptr);
 
     // Double-click with "open on double-click": the export to the export
     // folder, then `open` with the written file (the desktop's shell open),
     // then the commit; open runs inside the transaction, as the export is
     // not final until the file is handed over.
-    QString OpenDocumentDirectly(const Session& session, const ExportRequest& request, ProgressSink* progress,
+    QString openDocumentDirectly(const Session& session, const ExportRequest& request, ProgressSink* progress,
                                  const std::function<void(const QString& target)>& open);
 
     // Import: checks in the rows in list order, one transaction per file.
@@ -110,13 +110,13 @@ public:
     // ProgressSink::rowFailed and the batch goes on; a file that no longer
     // exists stops the batch, reported through ProgressSink::stopped. With
     // deleteOnImport, a file is deleted only after its check-in committed.
-    CheckInSummary CheckInEntries(const Session& session, const QList<ImportListItem>& rows, bool deleteOnImport,
+    CheckInSummary checkInEntries(const Session& session, const QList<ImportListItem>& rows, bool deleteOnImport,
                                   ProgressSink* progress = nullptr);
 
     // One check-in, in its own transaction: the file at path becomes the
     // document's content with status "IN", an "IN:" log entry, and the
     // current import-list entry is deleted. On failure everything is rolled
-    // back and the failure is thrown. Part of CheckInEntries; exposed for
+    // back and the failure is thrown. Part of checkInEntries; exposed for
     // callers that position the import list themselves.
     void CheckInDocument(const Session& session, const QString& path, int documentNo);
 
@@ -125,7 +125,7 @@ public:
     // the user has an entry for the document already, and logs "Exported
     // from log table:" with status "IN", in one transaction. Returns the
     // file's path.
-    QString ExportVersion(const Session& session, const VersionRequest& request);
+    QString exportVersion(const Session& session, const VersionRequest& request);
 
 private:
     friend class NewDocumentsBatch;

@@ -119,7 +119,7 @@ TfrmDocContainerHis::~TfrmDocContainerHis()
         frmDocContainerHis = nullptr;
 }
 
-void TfrmDocContainerHis::ShowForSelectedDocument(TfrmDocumentAdmin& documents)
+void TfrmDocContainerHis::showForSelectedDocument(TfrmDocumentAdmin& documents)
 {
     const int row = documents.selectedRow();
     if (row < 0) {
@@ -131,7 +131,7 @@ void TfrmDocContainerHis::ShowForSelectedDocument(TfrmDocumentAdmin& documents)
         history.close();
         history.setParam(1, documents.documentList().text(row, DocumentListModel::DocumentNo).toInt());
         history.open();
-        documents.ShowModal(*this);
+        documents.showModal(*this);
         documents.focusDocumentList();
     } catch (const std::exception& error) {
         showError(error);
@@ -197,7 +197,7 @@ void TfrmDocContainerHis::btnOutClick()
         return;
     }
     if (operations().isRunning()) {
-        inform(DocumentOperations::OperationRunningMessage());
+        inform(DocumentOperations::operationRunningMessage());
         return;
     }
     TfrmDocumentAdmin& documents = documentWindow();
@@ -212,7 +212,7 @@ void TfrmDocContainerHis::btnOutClick()
     // shows no progress window.
     runWindowOperation(documents.OperationFinished, MessageIcon::Error, [&](ProgressSink&) {
         QCoreApplication::processEvents();
-        operations().ExportVersion(currentSession(), VersionRequest::fromVersionRow(historyQuery(), folder));
+        operations().exportVersion(currentSession(), VersionRequest::fromVersionRow(historyQuery(), folder));
     });
 }
 

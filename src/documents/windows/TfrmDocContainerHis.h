@@ -42,9 +42,9 @@ public:
 
     // The document window's History button: opens the versions of the
     // document selected there and shows this window modally (through the
-    // document window's ShowModal); afterwards the document list gets the
+    // document window's showModal); afterwards the document list gets the
     // focus back. Without a selected document it only says so.
-    void ShowForSelectedDocument(TfrmDocumentAdmin& documents);
+    void showForSelectedDocument(TfrmDocumentAdmin& documents);
 
     // Lists the rows of the open content history query, none selected. A
     // failure is shown; the rows read before it stay.

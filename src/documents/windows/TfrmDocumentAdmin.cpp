@@ -158,7 +158,7 @@ TfrmDocumentAdmin::TfrmDocumentAdmin(QWidget* parent)
       btnVC(new widgets::PictureButton(QStringLiteral("History"), QStyle::SP_FileDialogInfoView, RbPanel3)),
       btnClose(new widgets::PictureButton(QStringLiteral("Close"), QStyle::SP_DialogCloseButton, RbPanel3)),
       psvDialog1(new widgets::FolderBrowseDialog(QStringLiteral("Document Export Folder"), this)),
-      ShowModal([](QDialog& window) { window.exec(); }),
+      showModal([](QDialog& window) { window.exec(); }),
       m_documentList(new DocumentListModel(this))
 {
     setObjectName(QStringLiteral("frmDocumentAdmin"));
@@ -396,7 +396,7 @@ bool TfrmDocumentAdmin::refuseWhileRunning()
     // The steps of a running operation let clicks through; a second one
     // would run inside the first one's transaction.
     if (operations().isRunning()) {
-        inform(DocumentOperations::OperationRunningMessage());
+        inform(DocumentOperations::operationRunningMessage());
         return true;
     }
     return false;
@@ -521,7 +521,7 @@ void TfrmDocumentAdmin::ListView1ColumnClick(int column)
 
 int TfrmDocumentAdmin::ListView1Compare(const DocumentListModel::Row& a, const DocumentListModel::Row& b) const
 {
-    return CompareListTexts(a.text(m_sortColumn), b.text(m_sortColumn));
+    return compareListTexts(a.text(m_sortColumn), b.text(m_sortColumn));
 }
 
 void TfrmDocumentAdmin::ListView1SelectItem(int row)
@@ -592,7 +592,7 @@ void TfrmDocumentAdmin::btnOutClick()
     const ExportRequest request = ExportRequest::fromDocumentRow(documents, folder);
     // After a failure the document is as it was; a file already written stays.
     if (!runWindowOperation(OperationFinished, MessageIcon::Information, [&](ProgressSink& progress) {
-            operations().ExportDocument(currentSession(), request, &progress);
+            operations().exportDocument(currentSession(), request, &progress);
         }))
         return;
     RefreshDocumentList();
@@ -634,7 +634,7 @@ void TfrmDocumentAdmin::ListView1DblClick()
         platform::dialogs().shellOpen(target);
     };
     if (!runWindowOperation(OperationFinished, MessageIcon::Information, [&](ProgressSink& progress) {
-            operations().OpenDocumentDirectly(currentSession(), request, &progress, open);
+            operations().openDocumentDirectly(currentSession(), request, &progress, open);
         }))
         return;
     QCoreApplication::processEvents();
@@ -647,13 +647,13 @@ void TfrmDocumentAdmin::btnInClick()
 {
     if (!frmImportDocList)
         throw Failure(QStringLiteral("The window frmImportDocList has not been created."));
-    ShowModal(*frmImportDocList);
+    showModal(*frmImportDocList);
 }
 
 void TfrmDocumentAdmin::btnVCClick()
 {
     if (frmDocContainerHis)
-        frmDocContainerHis->ShowForSelectedDocument(*this);
+        frmDocContainerHis->showForSelectedDocument(*this);
 }
 
 void TfrmDocumentAdmin::btnSearchClick()

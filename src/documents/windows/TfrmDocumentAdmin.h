@@ -68,7 +68,7 @@ public:
     bool OperationFinished = false;
 
     // Shows another window modally; exec() unless a test puts in its own.
-    std::function<void(QDialog&)> ShowModal;
+    std::function<void(QDialog&)> showModal;
 
     // Whether a category has been chosen since the program started.
     bool categorySelected() const { return m_categorySelected; }

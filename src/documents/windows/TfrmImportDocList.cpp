@@ -224,7 +224,7 @@ void TfrmImportDocList::btnInClick()
     // The batch lets clicks through between its steps; a second batch would
     // run inside the first one's transaction.
     if (operations().isRunning()) {
-        platform::dialogs().message(DocumentOperations::OperationRunningMessage(), MessageIcon::Information);
+        platform::dialogs().message(DocumentOperations::operationRunningMessage(), MessageIcon::Information);
         return;
     }
     const QList<ImportListItem> entries = checkedEntries();
@@ -235,7 +235,7 @@ void TfrmImportDocList::btnInClick()
     TfrmDocumentAdmin& documents = documentWindow();
     // Each row's failure and a missing file are shown as the batch goes on.
     if (!runWindowOperation(documents.OperationFinished, MessageIcon::Error, [&](ProgressSink& progress) {
-            operations().CheckInEntries(currentSession(), entries, chkDelete->isChecked(), &progress);
+            operations().checkInEntries(currentSession(), entries, chkDelete->isChecked(), &progress);
         }))
         return;
     FillImportList();

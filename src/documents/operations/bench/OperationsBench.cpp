@@ -259,7 +259,7 @@ void runCase(const QString& name, const QString& backend, const QString& folder)
                 resetPeak();
             }
             QString target;
-            const double checkout = secondsOf([&] { target = vault.operations.ExportDocument(vault.session, request); });
+            const double checkout = secondsOf([&] { target = vault.operations.exportDocument(vault.session, request); });
             if (name == QLatin1String("checkout")) {
                 best.take("operation", checkout);
                 best.takePeak();
@@ -274,7 +274,7 @@ void runCase(const QString& name, const QString& backend, const QString& folder)
                 resetPeak();
             }
             CheckInSummary summary;
-            const double checkin = secondsOf([&] { summary = vault.operations.CheckInEntries(vault.session, rows, true); });
+            const double checkin = secondsOf([&] { summary = vault.operations.checkInEntries(vault.session, rows, true); });
             if (summary.checkedIn != 1)
                 throw platform::Failure(QStringLiteral("the check-in did not commit"));
             if (name == QLatin1String("checkin")) {

@@ -168,12 +168,12 @@ private Q_SLOTS:
         RecordingSink sink;
         sink.onAdvanced = [&] {
             refusals << failureOf([&] { f->operations.beginNewDocuments(f->session()); });
-            refusals << failureOf([&] { f->operations.ExportDocument(f->session(), request, &sink); });
+            refusals << failureOf([&] { f->operations.exportDocument(f->session(), request, &sink); });
         };
         auto batch = f->operations.beginNewDocuments(f->session());
         batch.add({f->writeFile(QStringLiteral("a.txt"), "a"), f->writeFile(QStringLiteral("b.txt"), "b")}, &sink);
 
-        QCOMPARE(refusals, QStringList(4, DocumentOperations::OperationRunningMessage()));
+        QCOMPARE(refusals, QStringList(4, DocumentOperations::operationRunningMessage()));
         // The refused export neither finished the running batch's progress
         // nor touched the database.
         QCOMPARE(sink.events, QStringList({QStringLiteral("started Importing Data... 2"), QStringLiteral("1 of 2"),

@@ -35,7 +35,7 @@ class CheckInTest : public QObject {
             paths << f->writeFile(QStringLiteral("source/") + name, "first " + name.toUtf8());
         const QList<int> numbers = f->addDocuments(paths);
         for (int number : numbers)
-            f->operations.ExportDocument(f->session(), f->documentRow(number, m_folder));
+            f->operations.exportDocument(f->session(), f->documentRow(number, m_folder));
         return numbers;
     }
 
@@ -87,7 +87,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(rows[1].path));
 
         RecordingSink sink;
-        const CheckInSummary summary = f->operations.CheckInEntries(f->session(), rows, false, &sink);
+        const CheckInSummary summary = f->operations.checkInEntries(f->session(), rows, false, &sink);
 
         QCOMPARE(summary.checkedIn, 1);
         QVERIFY(summary.stoppedAtMissingFile);
@@ -146,7 +146,7 @@ private Q_SLOTS:
         }
 
         RecordingSink sink;
-        const CheckInSummary summary = f->operations.CheckInEntries(f->session(), rows, deleteOnImport, &sink);
+        const CheckInSummary summary = f->operations.checkInEntries(f->session(), rows, deleteOnImport, &sink);
 
         const bool firstCommitted = trouble == Trouble::None;
         QCOMPARE(summary.checkedIn, firstCommitted ? 2 : 1);
@@ -180,7 +180,7 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[1].path, second);
 
-        QCOMPARE(f->operations.CheckInEntries(f->session(), rows, false).checkedIn, 2);
+        QCOMPARE(f->operations.checkInEntries(f->session(), rows, false).checkedIn, 2);
 
         QCOMPARE(f->storedContent(number), QByteArray("second version, longer"));
         const QList<QStringList> log = f->inspect.log(number);
@@ -201,7 +201,7 @@ private Q_SLOTS:
         QCOMPARE(f->inspect.importList().first().value(1), QString::number(f->letters));
         f->currentCategory = f->plans;
 
-        QCOMPARE(f->operations.CheckInEntries(f->session(), rows, false).checkedIn, 1);
+        QCOMPARE(f->operations.checkInEntries(f->session(), rows, false).checkedIn, 1);
 
         QCOMPARE(f->inspect.log(number).last().value(4), QString::number(f->plans));
         QCOMPARE(f->inspect.document(number).value(4), QString::number(f->letters));
@@ -216,7 +216,7 @@ private Q_SLOTS:
         rows.prepend(ImportListItem{QStringLiteral("99999"), rows.first().path});
 
         RecordingSink sink;
-        const CheckInSummary summary = f->operations.CheckInEntries(f->session(), rows, false, &sink);
+        const CheckInSummary summary = f->operations.checkInEntries(f->session(), rows, false, &sink);
 
         QCOMPARE(summary.checkedIn, 1);
         QCOMPARE(sink.events, QStringList({QStringLiteral("started Importing Data... 2"),

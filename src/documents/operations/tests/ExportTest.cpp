@@ -109,13 +109,13 @@ private Q_SLOTS:
         QCOMPARE(request.sizeText, QStringLiteral("4.88 KB"));
         QCOMPARE(request.rowVersion.size(), 8);
         const QString target =
-            directOpen ? f->operations.OpenDocumentDirectly(boSession, request, &sink,
+            directOpen ? f->operations.openDocumentDirectly(boSession, request, &sink,
                                                             [&](const QString& path) {
                                                                 opened << path;
                                                                 // opened inside the still open transaction
                                                                 QVERIFY(f->dm.adoConKorrimad.inTransaction());
                                                             })
-                       : f->operations.ExportDocument(boSession, request, &sink);
+                       : f->operations.exportDocument(boSession, request, &sink);
 
         QCOMPARE(target, expectedTarget);
         QCOMPARE(opened, directOpen ? QStringList{expectedTarget} : QStringList());
@@ -189,7 +189,7 @@ private Q_SLOTS:
             QDir().mkpath(theirFolder);
             ExportRequest theirRequest = request;
             theirRequest.folder = theirFolder;
-            theirs.ExportDocument(Session{f->bo, 2, f->letters}, theirRequest);
+            theirs.exportDocument(Session{f->bo, 2, f->letters}, theirRequest);
             expected = data::messages::rowChanged();
             break;
         }
@@ -199,7 +199,7 @@ private Q_SLOTS:
         }
 
         RecordingSink sink;
-        QCOMPARE(failureOf([&] { f->operations.ExportDocument(f->session(), request, &sink); }), expected);
+        QCOMPARE(failureOf([&] { f->operations.exportDocument(f->session(), request, &sink); }), expected);
         QCOMPARE(sink.events.last(), QStringLiteral("finished"));
         QVERIFY(!sink.events.contains(QStringLiteral("1 of 1")));
         QVERIFY(!f->dm.adoConKorrimad.inTransaction());
@@ -264,15 +264,15 @@ private Q_SLOTS:
         auto boExports = [&] {
             auto boClient = f->secondClient();
             DocumentOperations bo(*boClient);
-            boOutcome = failureOf([&] { bo.ExportDocument(Session{f->bo, 2, f->letters}, boRequest); });
+            boOutcome = failureOf([&] { bo.exportDocument(Session{f->bo, 2, f->letters}, boRequest); });
         };
 
         if (!overlapping) {
-            f->operations.ExportDocument(f->session(), adaRequest);
+            f->operations.exportDocument(f->session(), adaRequest);
             boExports();
         } else {
             std::thread boThread;
-            f->operations.OpenDocumentDirectly(f->session(), adaRequest, nullptr, [&](const QString&) {
+            f->operations.openDocumentDirectly(f->session(), adaRequest, nullptr, [&](const QString&) {
                 // Ada's check-out is written but not committed: Bo's must wait
                 // for it on the server and then see the new row version.
                 boThread = std::thread(boExports);

@@ -197,7 +197,7 @@ private Q_SLOTS:
             QVERIFY(list.locate(QStringLiteral("Document_No"), number));
             const QString otherFolder = f->work.filePath(QStringLiteral("other"));
             QDir().mkpath(otherFolder);
-            operations.ExportDocument(documents::Session{f->bo, 2, f->letters},
+            operations.exportDocument(documents::Session{f->bo, 2, f->letters},
                                       documents::ExportRequest::fromDocumentRow(list, otherFolder));
         }
         const QStringList before = stateOf(number);

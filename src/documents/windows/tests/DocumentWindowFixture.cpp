@@ -62,9 +62,9 @@ DocumentWindowFixture::DocumentWindowFixture(data::Provider provider) : vault(pr
     platform::installDialogs(std::move(dialogs));
 
     m_program = std::make_unique<shell::ProgramWindows>();
-    main().EndProgram = [] {};
+    main().endProgram = [] {};
     // The import list is another window's business; it must never block here.
-    window().ShowModal = [](QDialog&) {};
+    window().showModal = [](QDialog&) {};
 
     data::TDataModule1& data = dm();
     data.adoConKorrimad.setConnectionString(vault.connectionString());

@@ -242,7 +242,7 @@ private Q_SLOTS:
         f->addThroughWindow(files);
 
         QCOMPARE(f->dialogs().shownMessages().size(), 1);
-        QCOMPARE(f->dialogs().lastMessage(), documents::DocumentOperations::OperationRunningMessage());
+        QCOMPARE(f->dialogs().lastMessage(), documents::DocumentOperations::operationRunningMessage());
         QCOMPARE(f->dialogs().shownMessages().first().icon, MessageIcon::Information);
         // Only the one file dialog, no folder dialog; the batch went on.
         QCOMPARE(f->dialogs().shown().size(), 2);

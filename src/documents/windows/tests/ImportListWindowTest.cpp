@@ -124,7 +124,7 @@ private Q_SLOTS:
         SKIP_UNCONFIGURED_BACKEND();
         QFETCH_GLOBAL(int, provider);
         f = std::make_unique<DocumentWindowFixture>(data::Provider(provider));
-        f->window().ShowModal = [](QDialog& window) { window.show(); };
+        f->window().showModal = [](QDialog& window) { window.show(); };
         f->logIn(f->ada, 1);
         f->clickCategory(QStringLiteral("Letters"));
         m_out = f->work.filePath(QStringLiteral("out"));
@@ -403,7 +403,7 @@ private Q_SLOTS:
 
         QVERIFY(pressed);
         QCOMPARE(messagesShown(f->dialogs()),
-                 QStringList{QStringLiteral("information: ") + documents::DocumentOperations::OperationRunningMessage()});
+                 QStringList{QStringLiteral("information: ") + documents::DocumentOperations::operationRunningMessage()});
         for (int number : numbers) {
             QCOMPARE(f->inspect().document(number).value(1), QStringLiteral("IN"));
             QCOMPARE(f->inspect().log(number).size(), 3);
