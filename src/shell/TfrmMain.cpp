@@ -47,11 +47,6 @@ data::TDataModule1& dataModule()
     return *data::DataModule1;
 }
 
-documents::TfrmDocumentAdmin& documentWindow()
-{
-    return existing(documents::frmDocumentAdmin, "frmDocumentAdmin");
-}
-
 } // namespace
 
 QString webSiteAddress()
@@ -225,7 +220,7 @@ void TfrmMain::LoadOptions()
     DeleteOnImport = options.deleteOnImport;
     OpenOnDoubleClick = options.openOnDoubleClick;
     ExportReportAfterPreview = options.exportReportAfterPreview;
-    documentWindow().applyOptions(options);
+    documents::documentWindow().applyOptions(options);
     m_optionsLoaded = true;
     ResolveExportFolder();
 }
@@ -233,7 +228,7 @@ void TfrmMain::LoadOptions()
 void TfrmMain::SaveCategoryWidth()
 {
     settings::Options options;
-    options.categoryWidth = documentWindow().categoryWidth();
+    options.categoryWidth = documents::documentWindow().categoryWidth();
     options.save(settings::config::optionsFilePath(), settings::Options::Section::General);
 }
 
@@ -258,12 +253,12 @@ void TfrmMain::ResolveExportFolder()
         return;
     }
     if (folder)
-        documentWindow().setExportStartFolder(*folder);
+        documents::documentWindow().setExportStartFolder(*folder);
 }
 
 void TfrmMain::btnDocumentAccessClick()
 {
-    showModal(documentWindow());
+    showModal(documents::documentWindow());
 }
 
 void TfrmMain::btnSettings2Click()

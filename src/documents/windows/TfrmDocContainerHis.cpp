@@ -25,18 +25,9 @@ namespace {
 using platform::Failure;
 using platform::MessageIcon;
 
-TfrmDocumentAdmin& documentWindow()
-{
-    if (!frmDocumentAdmin)
-        throw Failure(QStringLiteral("The window frmDocumentAdmin has not been created."));
-    return *frmDocumentAdmin;
-}
-
 data::StoredProcedure& historyQuery()
 {
-    if (!data::DataModule1)
-        throw Failure(QStringLiteral("The data module has not been created."));
-    return data::DataModule1->usp_q_Document_Container_History;
+    return dataModule().usp_q_Document_Container_History;
 }
 
 void inform(const QString& text)
@@ -218,9 +209,7 @@ void TfrmDocContainerHis::btnOutClick()
 
 DocumentOperations& TfrmDocContainerHis::operations() const
 {
-    if (!m_operations)
-        throw Failure(QStringLiteral("The document operations have not been set up."));
-    return *m_operations;
+    return handedOver(m_operations);
 }
 
 void TfrmDocContainerHis::btnCloseClick()

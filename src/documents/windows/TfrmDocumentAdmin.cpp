@@ -63,13 +63,6 @@ constexpr int rightButtonOffset = 115;
 constexpr int buttonBarHeight = 75;
 constexpr int titleBarHeight = 45;
 
-data::TDataModule1& dataModule()
-{
-    if (!data::DataModule1)
-        throw Failure(QStringLiteral("The data module has not been created."));
-    return *data::DataModule1;
-}
-
 void inform(const QString& text)
 {
     platform::dialogs().message(text, MessageIcon::Information);
@@ -358,9 +351,7 @@ int TfrmDocumentAdmin::selectedRow() const
 
 DocumentOperations& TfrmDocumentAdmin::operations() const
 {
-    if (!m_operations)
-        throw Failure(QStringLiteral("The document operations have not been set up."));
-    return *m_operations;
+    return handedOver(m_operations);
 }
 
 void TfrmDocumentAdmin::applyOptions(const settings::Options& options)
@@ -675,6 +666,13 @@ void TfrmDocumentAdmin::btnHistoryClick()
     }
     // An "IN" or "OUT" document gets the history report's preview, which
     // comes with the report engine; until then nothing visible happens here.
+}
+
+TfrmDocumentAdmin& documentWindow()
+{
+    if (!frmDocumentAdmin)
+        throw Failure(QStringLiteral("The window frmDocumentAdmin has not been created."));
+    return *frmDocumentAdmin;
 }
 
 } // namespace documents

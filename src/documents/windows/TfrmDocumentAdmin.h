@@ -134,5 +134,7 @@ private:
 };
 
 extern TfrmDocumentAdmin* frmDocumentAdmin;
+// frmDocumentAdmin; throws platform::Failure when it has not been created.
+TfrmDocumentAdmin& documentWindow();
 
 } // namespace documents

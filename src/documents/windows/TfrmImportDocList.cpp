@@ -27,20 +27,6 @@ using platform::MessageIcon;
 const QString SelectAllCaption = QStringLiteral("Select All");
 const QString DeselectAllCaption = QStringLiteral("Deselect All");
 
-TfrmDocumentAdmin& documentWindow()
-{
-    if (!frmDocumentAdmin)
-        throw Failure(QStringLiteral("The window frmDocumentAdmin has not been created."));
-    return *frmDocumentAdmin;
-}
-
-data::TDataModule1& dataModule()
-{
-    if (!data::DataModule1)
-        throw Failure(QStringLiteral("The data module has not been created."));
-    return *data::DataModule1;
-}
-
 // Category_Description of a category as the category table holds it: that
 // table has the categories the user may see, so an entry of any other
 // category shows no description. Read without moving the table's current
@@ -132,9 +118,7 @@ TfrmImportDocList::~TfrmImportDocList()
 
 DocumentOperations& TfrmImportDocList::operations() const
 {
-    if (!m_operations)
-        throw Failure(QStringLiteral("The document operations have not been set up."));
-    return *m_operations;
+    return handedOver(m_operations);
 }
 
 void TfrmImportDocList::OpenImportList()

@@ -73,6 +73,20 @@ private:
 
 } // namespace
 
+data::TDataModule1& dataModule()
+{
+    if (!data::DataModule1)
+        throw platform::Failure(QStringLiteral("The data module has not been created."));
+    return *data::DataModule1;
+}
+
+DocumentOperations& handedOver(DocumentOperations* operations)
+{
+    if (!operations)
+        throw platform::Failure(QStringLiteral("The document operations have not been set up."));
+    return *operations;
+}
+
 Session currentSession()
 {
     Session session;

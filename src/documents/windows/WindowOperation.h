@@ -6,7 +6,20 @@
 
 #include <functional>
 
+namespace data {
+class TDataModule1;
+}
+
 namespace documents {
+
+class DocumentOperations;
+
+// The program's data module; throws platform::Failure when there is none.
+data::TDataModule1& dataModule();
+
+// The program's one DocumentOperations object as a window was handed it;
+// throws platform::Failure when it has not been.
+DocumentOperations& handedOver(DocumentOperations* operations);
 
 // Runs one document operation for a window, the way every window does it:
 // the hourglass while it works, its progress in the progress window, the

@@ -14,19 +14,6 @@ Q_DECLARE_METATYPE(Options)
 
 namespace {
 
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 Options with(const std::function<void(Options&)>& change)
 {
     Options options;
@@ -42,6 +29,18 @@ class OptionsTest : public QObject {
 private:
     QTemporaryDir m_dir;
     QString path() const { return m_dir.filePath(QStringLiteral("TessivarOptions.ini")); }
+
+    // The options file's bytes, line ends as written; empty when missing.
+    QByteArray fileText() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll().replace("\r\n", "\n") : QByteArray();
+    }
+    bool setFileText(const QByteArray& text) const
+    {
+        QFile file(path());
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    }
 
 private Q_SLOTS:
     void cleanup() { QFile::remove(path()); }
@@ -80,7 +79,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QFETCH(Options, expected);
         if (!file.isEmpty())
-            writeBytes(path(), file);
+            QVERIFY(setFileText(file));
         const Options loaded = Options::load(path());
         QCOMPARE(loaded.exportPath, expected.exportPath);
         QCOMPARE(loaded.exportPathIndex, expected.exportPathIndex);
@@ -95,7 +94,6 @@ private Q_SLOTS:
         QTest::addColumn<int>("sections");
         QTest::addColumn<QByteArray>("expected");
 
-        const QByteArray before("; kept\n[Export Path]\nPath=/old\nUnknown=stays\n[General settings]\nCategory Width=150\n");
         QTest::newRow("export path keys only, as the compact program saves")
             << int(Options::Section::ExportPath)
             << QByteArray("; kept\n[Export Path]\nPath=/new\nUnknown=stays\nPath Index=4\nDelete on export=1\n"
@@ -109,14 +107,14 @@ private Q_SLOTS:
     {
         QFETCH(int, sections);
         QFETCH(QByteArray, expected);
-        writeBytes(path(), "; kept\n[Export Path]\nPath=/old\nUnknown=stays\n[General settings]\nCategory Width=150\n");
+        QVERIFY(setFileText("; kept\n[Export Path]\nPath=/old\nUnknown=stays\n[General settings]\nCategory Width=150\n"));
         Options options;
         options.exportPath = QStringLiteral("/new");
         options.exportPathIndex = 4;
         options.deleteOnImport = true;
         options.categoryWidth = 300;
         options.save(path(), Options::Sections(sections));
-        QCOMPARE(readBytes(path()).replace("\r\n", "\n"), expected);
+        QCOMPARE(fileText(), expected);
     }
 
     void saveAndLoadGiveTheSameOptions()
