@@ -3,7 +3,7 @@
 #include "data/TableDataset.h"
 #include "platform/Dialogs.h"
 #include "platform/Failure.h"
-#include "shell/common/LoginState.h"
+#include "settings/LoginState.h"
 #include "widgets/Application.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/PictureButton.h"
@@ -23,7 +23,7 @@ constexpr int rowHeight = 26;
 
 qint32 loggedInUserId()
 {
-    const shell::LoginState* state = shell::mainState();
+    const settings::LoginState* state = settings::mainState();
     if (!state)
         throw platform::Failure(QStringLiteral("There is no main window with a logged-in user."));
     return state->LoggedInUserID;

@@ -42,7 +42,7 @@ AdminListWindow::AdminListWindow(const AdminListTexts& texts, QWidget* parent)
       btnAdd(new widgets::PictureButton(QStringLiteral("Add"), QStyle::SP_FileIcon, frame.buttonBar)),
       btnEdit(new widgets::PictureButton(QStringLiteral("Edit"), QStyle::SP_FileDialogDetailedView, frame.buttonBar)),
       btnClose(new widgets::PictureButton(QStringLiteral("Close"), QStyle::SP_DialogCloseButton, frame.buttonBar)),
-      ShowModal([](QDialog& dialog) { dialog.exec(); }),
+      showModal([](QDialog& dialog) { dialog.exec(); }),
       m_texts(texts)
 {
     setObjectName(texts.objectName);
@@ -203,7 +203,7 @@ void AdminListWindow::showDialog(AdminEditDialog& dialog)
 {
     // The list's activation runs again whenever the dialog closes over it.
     connect(&dialog, &Form::closed, this, &AdminListWindow::dialogClosed, Qt::UniqueConnection);
-    ShowModal(dialog);
+    showModal(dialog);
 }
 
 void AdminListWindow::dialogClosed()

@@ -50,7 +50,7 @@ public:
     widgets::PictureButton* btnClose;
 
     // Shows the add/edit dialog modally; exec() unless a test puts in its own.
-    std::function<void(QDialog&)> ShowModal;
+    std::function<void(QDialog&)> showModal;
 
     void FormActivate();
     void btnSearchClick();

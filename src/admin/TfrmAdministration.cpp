@@ -33,7 +33,7 @@ TfrmAdministration::TfrmAdministration(QWidget* parent)
       btnCategoryAdmin(new widgets::PictureButton(QStringLiteral("Category Administration"), QStyle::SP_DirIcon,
                                                   largeButton, frame.body)),
       btnClose(new widgets::PictureButton(QStringLiteral("Close"), QStyle::SP_DialogCloseButton, frame.buttonBar)),
-      ShowModal([](QDialog& window) { window.exec(); })
+      showModal([](QDialog& window) { window.exec(); })
 {
     setObjectName(QStringLiteral("frmAdministration"));
     setWindowTitle(QStringLiteral("Administration"));
@@ -72,12 +72,12 @@ TfrmAdministration::~TfrmAdministration()
 
 void TfrmAdministration::btnUserAdminClick()
 {
-    ShowModal(existing(frmAdminUser, "frmAdminUser"));
+    showModal(existing(frmAdminUser, "frmAdminUser"));
 }
 
 void TfrmAdministration::btnCategoryAdminClick()
 {
-    ShowModal(existing(frmAdminCategory, "frmAdminCategory"));
+    showModal(existing(frmAdminCategory, "frmAdminCategory"));
 }
 
 void TfrmAdministration::btnCloseClick()

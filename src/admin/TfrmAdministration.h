@@ -25,7 +25,7 @@ public:
     widgets::PictureButton* btnClose;
 
     // Shows a list window modally; exec() unless a test puts in its own.
-    std::function<void(QDialog&)> ShowModal;
+    std::function<void(QDialog&)> showModal;
 
     void btnUserAdminClick();
     void btnCategoryAdminClick();

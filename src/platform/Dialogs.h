@@ -41,13 +41,11 @@ public:
     virtual bool shellOpen(const QString& fileOrUrl) = 0;
 };
 
-// The service in force. Until one is installed, a service that shows nothing
-// and answers every question with its default is used.
+// The service in force. The programs install the real one at start-up and
+// tests a scripted one; a dialog asked for while none is installed stops the
+// program with its text, as no answer to it would be the user's.
 Dialogs& dialogs();
 // Installs a service and returns the one it replaces.
 std::unique_ptr<Dialogs> installDialogs(std::unique_ptr<Dialogs> service);
-
-// Opens a file path or URL with the desktop (the real shell open).
-bool openWithDesktop(const QString& fileOrUrl);
 
 } // namespace platform

@@ -4,6 +4,23 @@
 
 namespace platform {
 
+namespace {
+
+QString kindName(ScriptedDialogs::Kind kind)
+{
+    switch (kind) {
+    case ScriptedDialogs::Kind::Message: return QStringLiteral("message box");
+    case ScriptedDialogs::Kind::OpenFiles: return QStringLiteral("file dialog");
+    case ScriptedDialogs::Kind::SaveFile: return QStringLiteral("save dialog");
+    case ScriptedDialogs::Kind::BrowseFolder: return QStringLiteral("folder dialog");
+    case ScriptedDialogs::Kind::InputText: return QStringLiteral("input box");
+    case ScriptedDialogs::Kind::ShellOpen: return QStringLiteral("shell open");
+    }
+    return QString();
+}
+
+} // namespace
+
 void ScriptedDialogs::answerNextMessage(MessageButton button)
 {
     m_answers.emplace_back(Kind::Message, static_cast<int>(button));
@@ -74,8 +91,15 @@ std::optional<QVariant> ScriptedDialogs::take(Kind kind, Shown shown)
     // means the code under test asked for something the test did not expect.
     if (m_answers.empty())
         return std::nullopt;
-    if (m_answers.front().first != kind)
+    if (m_answers.front().first != kind) {
+        const QString problem = QStringLiteral("The next scripted answer is for a %1, but a %2 was asked for (\"%3\").")
+                                    .arg(kindName(m_answers.front().first), kindName(kind), shown.text);
+        if (onMisuse)
+            onMisuse(problem);
+        else
+            qFatal("%s", qUtf8Printable(problem));
         return std::nullopt;
+    }
     QVariant answer = m_answers.front().second;
     m_answers.pop_front();
     return answer;

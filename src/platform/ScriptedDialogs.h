@@ -12,7 +12,10 @@ namespace platform {
 
 // A dialogs service that never blocks: it records every dialog asked for and
 // answers from a script of "next answers". A dialog with no scripted answer
-// gets its default: the first button offered, or cancel.
+// gets its default: the first button offered, or cancel. An answer scripted
+// for another kind of dialog than the one asked for is the test's mistake or
+// the code's: it goes to onMisuse, which by default stops the test with both
+// kinds named (QtTest reports it against the running test function).
 class ScriptedDialogs : public Dialogs {
 public:
     enum class Kind { Message, OpenFiles, SaveFile, BrowseFolder, InputText, ShellOpen };
@@ -34,6 +37,8 @@ public:
     // Runs when the next dialog of any kind is shown, before it answers: for
     // tests that act while a modal dialog would be open.
     void whileNextShown(std::function<void()> action);
+
+    std::function<void(const QString& problem)> onMisuse;
 
     const QList<Shown>& shown() const { return m_shown; }
     QList<Shown> shownMessages() const;

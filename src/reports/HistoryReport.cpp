@@ -8,7 +8,7 @@
 #include "reports/engine/PdfExport.h"
 #include "reports/engine/Report.h"
 #include "reports/preview/ReportPreview.h"
-#include "shell/common/LoginState.h"
+#include "settings/LoginState.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -42,7 +42,7 @@ THistoryReport::THistoryReport(data::TDataModule1& dataModule)
       SaveDialog2{QStringLiteral("Export Report As "), QStringLiteral("Portable Document Format (*.pdf)"),
                   QStringLiteral("pdf")},
       ExportReportAfterPreview([] {
-          const shell::LoginState* state = shell::mainState();
+          const settings::LoginState* state = settings::mainState();
           return state && state->ExportReportAfterPreview;
       }),
       Today([] { return QDate::currentDate(); }),

@@ -6,6 +6,7 @@
 #include "admin/TfrmAECategory.h"
 #include "admin/TfrmAEUser.h"
 #include "data/DataModule.h"
+#include "documents/operations/DocumentOperations.h"
 #include "documents/windows/TfrmDocContainerHis.h"
 #include "documents/windows/TfrmDocumentAdmin.h"
 #include "documents/windows/TfrmDocumentSearchList.h"
@@ -19,7 +20,7 @@
 #include "shell/TfrmSettings.h"
 #include "shell/TfrmSettings2.h"
 #include "shell/TfrmSplashscreen.h"
-#include "shell/common/TfrmWaiting.h"
+#include "widgets/TfrmWaiting.h"
 #include "widgets/Appearance.h"
 #include "widgets/Application.h"
 #include "widgets/QtDialogs.h"
@@ -31,12 +32,15 @@ namespace shell {
 ProgramWindows::ProgramWindows()
     : m_dataModule(std::make_unique<data::TDataModule1>()),
       m_historyReport(std::make_unique<reports::THistoryReport>(*m_dataModule)),
+      m_documentOperations(std::make_unique<documents::DocumentOperations>(*m_dataModule)),
       m_main(std::make_unique<TfrmMain>())
 {
     TfrmMain* main = m_main.get();
     documents::TfrmDocumentAdmin* documentWindow = nullptr;
-    // A braced list is evaluated in order, so the windows are still created
-    // in the order listed.
+    documents::TfrmDocContainerHis* historyWindow = nullptr;
+    documents::TfrmImportDocList* importWindow = nullptr;
+    widgets::TfrmWaiting* progressWindow = nullptr;
+    // A braced list is evaluated in order: the windows are made in this one.
     m_windows = {main,
                  new TfrmLogin(main),
                  new TfrmSettings(main),
@@ -47,18 +51,21 @@ ProgramWindows::ProgramWindows()
                  new admin::TfrmAECategory(main),
                  documentWindow = new documents::TfrmDocumentAdmin(main),
                  new reports::TfrmHistory(main),
-                 new documents::TfrmDocContainerHis(main),
-                 new documents::TfrmImportDocList(main),
+                 historyWindow = new documents::TfrmDocContainerHis(main),
+                 importWindow = new documents::TfrmImportDocList(main),
                  new TfrmSettings2(main),
-                 new TfrmWaiting(main),
+                 progressWindow = new widgets::TfrmWaiting(main),
                  new documents::TfrmFindInput(main),
                  new documents::TfrmDocumentSearchList(main)};
     documentWindow->ShowHistoryReport = [report = m_historyReport.get()](const QString& documentNo,
                                                                          const QString& fileName) {
         report->Show(documentNo, fileName);
     };
-    frmWaiting->OperationFinished = [] {
-        return documents::frmDocumentAdmin && documents::frmDocumentAdmin->OperationFinished;
+    documentWindow->useOperations(*m_documentOperations);
+    historyWindow->useOperations(*m_documentOperations);
+    importWindow->useOperations(*m_documentOperations);
+    progressWindow->OperationFinished = [documentWindow = QPointer(documentWindow)] {
+        return documentWindow && documentWindow->OperationFinished;
     };
 }
 
@@ -67,6 +74,7 @@ ProgramWindows::~ProgramWindows()
     // The windows go with the main window, before the data module they use.
     m_main.reset();
     m_historyReport.reset();
+    m_documentOperations.reset();
     m_dataModule.reset();
 }
 

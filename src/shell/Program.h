@@ -14,6 +14,10 @@ namespace reports {
 class THistoryReport;
 }
 
+namespace documents {
+class DocumentOperations;
+}
+
 namespace shell {
 
 class TfrmMain;
@@ -22,7 +26,8 @@ class TfrmSplashscreen;
 // The data module and every window of the program, each created once, in
 // the order that lets each bind to what it needs: the data module, then the
 // main window, then the others as its children (so each opens centred over
-// it). They all live until this object goes.
+// it). The document operations are made with the data module and handed to
+// the windows that run them. They all live until this object goes.
 class ProgramWindows {
 public:
     ProgramWindows();
@@ -31,6 +36,8 @@ public:
     ProgramWindows& operator=(const ProgramWindows&) = delete;
 
     data::TDataModule1& dataModule() const { return *m_dataModule; }
+    // The one object every document window runs its operations on.
+    documents::DocumentOperations& documentOperations() const { return *m_documentOperations; }
     TfrmMain& mainWindow() const { return *m_main; }
     // The windows in the order they were created, the main window first.
     QList<QWidget*> windows() const;
@@ -40,6 +47,7 @@ public:
 private:
     std::unique_ptr<data::TDataModule1> m_dataModule;
     std::unique_ptr<reports::THistoryReport> m_historyReport;
+    std::unique_ptr<documents::DocumentOperations> m_documentOperations;
     std::unique_ptr<TfrmMain> m_main;
     QList<QPointer<QWidget>> m_windows;
 };

@@ -3,7 +3,7 @@
 #include "data/DataModule.h"
 #include "platform/Dialogs.h"
 #include "platform/Failure.h"
-#include "shell/common/LoginState.h"
+#include "settings/LoginState.h"
 #include "widgets/Application.h"
 #include "widgets/ContentPanel.h"
 #include "widgets/LowerCaseEdit.h"
@@ -20,11 +20,11 @@ namespace {
 
 using platform::Failure;
 
-LoginState& loginState()
+settings::LoginState& loginState()
 {
-    if (!mainState())
+    if (!settings::mainState())
         throw Failure(QStringLiteral("There is no main window to log in to."));
-    return *mainState();
+    return *settings::mainState();
 }
 
 data::TDataModule1& dataModule()
@@ -140,7 +140,7 @@ void TfrmLogin::btnLoginClick()
         refuse(QStringLiteral("User Name or Password invalid."));
         return;
     }
-    LoginState& state = loginState();
+    settings::LoginState& state = loginState();
     state.LoggedInUserID = dm.adotUser.value(QStringLiteral("User_ID")).toInt();
     state.UserSecurityLevel = qint16(dm.adotUser.value(QStringLiteral("User_Security_Level")).toInt());
     state.LoginSucceeded = true;

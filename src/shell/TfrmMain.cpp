@@ -10,11 +10,11 @@
 #include "shell/TfrmLogin.h"
 #include "shell/TfrmSettings.h"
 #include "shell/TfrmSettings2.h"
-#include "shell/common/ConfigFiles.h"
+#include "settings/ConfigFiles.h"
+#include "settings/Options.h"
 #include "widgets/Application.h"
 #include "widgets/Appearance.h"
 #include "widgets/ContentPanel.h"
-#include "widgets/FolderBrowseDialog.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/LinkLabel.h"
 #include "widgets/PictureButton.h"
@@ -22,7 +22,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QTreeWidget>
 
 namespace shell {
 
@@ -46,11 +45,6 @@ data::TDataModule1& dataModule()
     if (!data::DataModule1)
         throw Failure(QStringLiteral("The data module has not been created."));
     return *data::DataModule1;
-}
-
-documents::TfrmDocumentAdmin& documentWindow()
-{
-    return existing(documents::frmDocumentAdmin, "frmDocumentAdmin");
 }
 
 } // namespace
@@ -78,8 +72,8 @@ TfrmMain::TfrmMain(QWidget* parent)
       btnSettings(new widgets::PictureButton(QStringLiteral("Settings"), QStyle::SP_FileDialogDetailedView, RbPanel3)),
       Label1(new widgets::LinkLabel(webSiteText(), RbPanel3)),
       btnExit(new widgets::PictureButton(QStringLiteral("Exit"), QStyle::SP_DialogCloseButton, RbPanel3)),
-      ShowModal([](QDialog& window) { window.exec(); }),
-      EndProgram([] { QCoreApplication::quit(); })
+      showModal([](QDialog& window) { window.exec(); }),
+      endProgram([] { QCoreApplication::quit(); })
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Tessivar"));
@@ -128,7 +122,7 @@ TfrmMain::TfrmMain(QWidget* parent)
 
     if (!frmMain) {
         frmMain = this;
-        setMainState(this);
+        settings::setMainState(this);
     }
 }
 
@@ -136,7 +130,7 @@ TfrmMain::~TfrmMain()
 {
     if (frmMain == this) {
         frmMain = nullptr;
-        setMainState(nullptr);
+        settings::setMainState(nullptr);
     }
 }
 
@@ -155,9 +149,10 @@ void TfrmMain::FormActivate()
     QString connectionString;
     try {
         // A file that is there but unreadable is said so, not taken for "no connection".
-        const platform::IniFile connectionFile(config::connectionFilePath());
+        const platform::IniFile connectionFile(settings::config::connectionFilePath());
         connectionFile.checkReadable();
-        connectionString = connectionFile.readString(config::dbSection, config::connectionStringKey);
+        connectionString =
+            connectionFile.readString(settings::config::dbSection, settings::config::connectionStringKey);
     } catch (const std::exception& error) {
         dataModule().adoConKorrimad.close();
         platform::dialogs().message(platform::messageOf(error), MessageIcon::Error);
@@ -174,7 +169,7 @@ void TfrmMain::FormActivate()
         }
         SetDatabaseActive(true);
 
-        ShowModal(existing(frmLogin, "frmLogin"));
+        showModal(existing(frmLogin, "frmLogin"));
         if (!LoginSucceeded) {
             close();
             return;
@@ -202,7 +197,7 @@ void TfrmMain::FormClose()
     } catch (const std::exception& error) {
         platform::dialogs().message(platform::messageOf(error), MessageIcon::Error);
     }
-    EndProgram();
+    endProgram();
 }
 
 void TfrmMain::SetDatabaseActive(bool active)
@@ -230,32 +225,22 @@ void TfrmMain::ApplyCategoryFilter()
 
 void TfrmMain::LoadOptions()
 {
-    const platform::IniFile options(config::optionsFilePath());
-    ExportPath = options.readString(config::exportPathSection, config::pathKey, config::defaultExportPath());
-    // Kept in 8 bits; a value that does not fit is damage, not a choice.
-    const int pathIndex = options.readInteger(config::exportPathSection, config::pathIndexKey, config::defaultPathIndex);
-    ExportPathIndex = quint8(pathIndex >= 0 && pathIndex <= 255 ? pathIndex : config::defaultPathIndex);
-    DeleteOnImport = options.readBool(config::exportPathSection, config::deleteOnImportKey, false);
-    OpenOnDoubleClick = options.readBool(config::exportPathSection, config::doubleClickKey, false);
-    ExportReportAfterPreview = options.readBool(config::exportAfterPreviewSection, config::exportReportKey, false);
-
-    int categoryWidth = options.readInteger(config::generalSection, config::categoryWidthKey,
-                                            config::defaultCategoryWidth);
-    if (categoryWidth < 0 || categoryWidth > config::maximumCategoryWidth)
-        categoryWidth = config::defaultCategoryWidth;
-
-    documents::TfrmDocumentAdmin& documents = documentWindow();
-    documents.RbPanel2->setFixedWidth(categoryWidth);
-    documents.ListView1->setToolTip(OpenOnDoubleClick ? QStringLiteral("Export and open on double-click")
-                                                      : QStringLiteral("Double-Click to view document log"));
+    const settings::Options options = settings::Options::load(settings::config::optionsFilePath());
+    ExportPath = options.exportPath;
+    ExportPathIndex = options.exportPathIndex;
+    DeleteOnImport = options.deleteOnImport;
+    OpenOnDoubleClick = options.openOnDoubleClick;
+    ExportReportAfterPreview = options.exportReportAfterPreview;
+    documents::documentWindow().applyOptions(options);
     m_optionsLoaded = true;
     ResolveExportFolder();
 }
 
 void TfrmMain::SaveCategoryWidth()
 {
-    platform::IniFile options(config::optionsFilePath());
-    options.writeInteger(config::generalSection, config::categoryWidthKey, documentWindow().RbPanel2->width());
+    settings::Options options;
+    options.categoryWidth = documents::documentWindow().categoryWidth();
+    options.save(settings::config::optionsFilePath(), settings::Options::Section::General);
 }
 
 void TfrmMain::ResolveExportFolder()
@@ -279,17 +264,17 @@ void TfrmMain::ResolveExportFolder()
         return;
     }
     if (folder)
-        documentWindow().psvDialog1->setStartFolder(*folder);
+        documents::documentWindow().setExportStartFolder(*folder);
 }
 
 void TfrmMain::btnDocumentAccessClick()
 {
-    ShowModal(documentWindow());
+    showModal(documents::documentWindow());
 }
 
 void TfrmMain::btnSettings2Click()
 {
-    ShowModal(existing(frmSettings2, "frmSettings2"));
+    showModal(existing(frmSettings2, "frmSettings2"));
 }
 
 void TfrmMain::btnAdminClick()
@@ -299,12 +284,12 @@ void TfrmMain::btnAdminClick()
                                     MessageIcon::Information);
         return;
     }
-    ShowModal(existing(admin::frmAdministration, "frmAdministration"));
+    showModal(existing(admin::frmAdministration, "frmAdministration"));
 }
 
 void TfrmMain::btnSettingsClick()
 {
-    ShowModal(existing(frmSettings, "frmSettings"));
+    showModal(existing(frmSettings, "frmSettings"));
 }
 
 void TfrmMain::btnExitClick()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/common/LoginState.h"
+#include "settings/LoginState.h"
 #include "widgets/CommonFrame.h"
 
 #include <QWidget>
@@ -26,7 +26,7 @@ QString webSiteText();
 // The main window: it connects with the string of the connection file,
 // demands a login, keeps the login state and the user's options, and opens
 // every other window. Closing it ends the program.
-class TfrmMain : public QWidget, public LoginState {
+class TfrmMain : public QWidget, public settings::LoginState {
     Q_OBJECT
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
@@ -44,9 +44,9 @@ public:
     widgets::PictureButton* btnExit;
 
     // Shows a window modally; exec() unless a test puts in its own.
-    std::function<void(QDialog&)> ShowModal;
+    std::function<void(QDialog&)> showModal;
     // Ends the program after the main window has closed.
-    std::function<void()> EndProgram;
+    std::function<void()> endProgram;
 
     void FormCreate();
     void FormActivate();

@@ -5,7 +5,7 @@
 #include "platform/IniFile.h"
 #include "shell/ConnectionDialog.h"
 #include "shell/TfrmMain.h"
-#include "shell/common/ConfigFiles.h"
+#include "settings/ConfigFiles.h"
 #include "widgets/Application.h"
 #include "widgets/ContentPanel.h"
 #include "widgets/PictureButton.h"
@@ -72,9 +72,9 @@ void TfrmSettings::FormActivate()
 {
     edtDatabase->setFocus();
     try {
-        const platform::IniFile connectionFile(config::connectionFilePath());
+        const platform::IniFile connectionFile(settings::config::connectionFilePath());
         connectionFile.checkReadable();
-        edtDatabase->setText(connectionFile.readString(config::dbSection, config::connectionStringKey));
+        edtDatabase->setText(connectionFile.readString(settings::config::dbSection, settings::config::connectionStringKey));
     } catch (const std::exception& error) {
         platform::dialogs().message(platform::messageOf(error), platform::MessageIcon::Error);
     }
@@ -90,8 +90,8 @@ void TfrmSettings::RbButton1Click()
 void TfrmSettings::btnApplyClick()
 {
     try {
-        platform::IniFile connectionFile(config::connectionFilePath(), platform::IniFile::Access::OwnerOnly);
-        connectionFile.writeString(config::dbSection, config::connectionStringKey, edtDatabase->text());
+        platform::IniFile connectionFile(settings::config::connectionFilePath(), platform::IniFile::Access::OwnerOnly);
+        connectionFile.writeString(settings::config::dbSection, settings::config::connectionStringKey, edtDatabase->text());
     } catch (const std::exception&) {
         platform::dialogs().message(QStringLiteral("Error while writing to file DB.ini."), platform::MessageIcon::None);
         return;

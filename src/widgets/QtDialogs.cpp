@@ -1,10 +1,13 @@
 #include "widgets/QtDialogs.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
 
 namespace widgets {
 namespace {
@@ -105,7 +108,20 @@ std::optional<QString> QtDialogs::inputText(const QString& title, const QString&
 
 bool QtDialogs::shellOpen(const QString& fileOrUrl)
 {
-    return platform::openWithDesktop(fileOrUrl);
+    return openWithDesktop(fileOrUrl);
+}
+
+bool openWithDesktop(const QString& fileOrUrl)
+{
+    const QUrl url = QFileInfo::exists(fileOrUrl) ? QUrl::fromLocalFile(QFileInfo(fileOrUrl).absoluteFilePath())
+                                                  : QUrl(fileOrUrl, QUrl::StrictMode);
+    if (!url.isValid())
+        return false;
+    if (QDesktopServices::openUrl(url))
+        return true;
+    // Platform plugins without desktop services (offscreen, minimal) cannot
+    // open anything themselves; the desktop's own opener still can.
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString()});
 }
 
 } // namespace widgets

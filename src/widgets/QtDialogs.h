@@ -24,4 +24,7 @@ public:
     static QWidget* ownerWindow();
 };
 
+// Opens a file path or URL with the desktop (the real shell open).
+bool openWithDesktop(const QString& fileOrUrl);
+
 } // namespace widgets

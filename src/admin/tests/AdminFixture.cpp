@@ -34,11 +34,11 @@ AdminFixture::AdminFixture(data::Provider provider, Contents contents) : vault(p
     platform::installDialogs(std::move(dialogs));
 
     m_program = std::make_unique<shell::ProgramWindows>();
-    main().EndProgram = [] {};
-    main().ShowModal = showWithoutBlocking;
-    menu().ShowModal = showWithoutBlocking;
-    userList().ShowModal = showWithoutBlocking;
-    categoryList().ShowModal = showWithoutBlocking;
+    main().endProgram = [] {};
+    main().showModal = showWithoutBlocking;
+    menu().showModal = showWithoutBlocking;
+    userList().showModal = showWithoutBlocking;
+    categoryList().showModal = showWithoutBlocking;
 
     dm().adoConKorrimad.setConnectionString(vault.connectionString());
     dm().adoConKorrimad.open();

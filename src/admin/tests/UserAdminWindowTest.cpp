@@ -72,7 +72,7 @@ private Q_SLOTS:
         f->openUserList();
         admin::TfrmAdminUser& list = f->userList();
         admin::TfrmAEUser& dialog = f->userDialog();
-        list.ShowModal = [](QDialog& window) { window.exec(); };
+        list.showModal = [](QDialog& window) { window.exec(); };
         list.edtName->setText(QStringLiteral("left over"));
         bool modal = false;
         bool openAfterKeys = false;

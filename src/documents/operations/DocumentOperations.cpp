@@ -81,7 +81,7 @@ public:
     explicit Run(DocumentOperations& operations) : m_operations(operations)
     {
         if (m_operations.m_running)
-            throw Failure(OperationRunningMessage());
+            throw Failure(operationRunningMessage());
         m_operations.m_running = true;
     }
     ~Run() { m_operations.m_running = false; }
@@ -108,60 +108,59 @@ VersionRequest VersionRequest::fromVersionRow(const data::StoredProcedure& histo
                           history.value(QStringLiteral("Document_File_Size")).toString(), folder};
 }
 
-DocumentOperations::DocumentOperations(data::TDataModule1& dataModule, Session session)
-    : m_procedures(dataModule, std::move(session))
-{
-}
+DocumentOperations::DocumentOperations(data::TDataModule1& dataModule) : m_dm(dataModule) {}
 
 DocumentOperations::~DocumentOperations() = default;
 
-QString DocumentOperations::OperationRunningMessage()
+QString DocumentOperations::operationRunningMessage()
 {
     return QStringLiteral("Another document operation is still running; try again when it has finished.");
 }
 
-NewDocumentsBatch DocumentOperations::beginNewDocuments()
+NewDocumentsBatch DocumentOperations::beginNewDocuments(const Session& session)
 {
-    return NewDocumentsBatch(*this);
+    return NewDocumentsBatch(*this, session);
 }
 
-void DocumentOperations::exportSteps(const ExportRequest& request, const QString& target)
+void DocumentOperations::exportSteps(DocumentProcedures& steps, const ExportRequest& request, const QString& target)
 {
     const QString description = data::logTexts::checkOut + LocalFileName(target);
     // The row version goes first: when another user checked the document out
     // since the list was read, the server refuses here, before a file is
     // written or anything else is recorded.
-    m_procedures.MarkDocumentOut(request.documentNo, request.rowVersion);
-    m_procedures.OpenDocumentContainer(request.documentNo);
-    m_procedures.ExportDocumentContainer(request.documentNo, target, request.sizeText, description);
-    m_procedures.AddImportListEntry(target, request.documentNo);
+    steps.MarkDocumentOut(request.documentNo, request.rowVersion);
+    steps.OpenDocumentContainer(request.documentNo);
+    steps.ExportDocumentContainer(request.documentNo, target, request.sizeText, description);
+    steps.AddImportListEntry(target, request.documentNo);
 }
 
-QString DocumentOperations::ExportDocument(const ExportRequest& request, ProgressSink* progress)
+QString DocumentOperations::exportDocument(const Session& session, const ExportRequest& request, ProgressSink* progress)
 {
     Run run(*this);
+    DocumentProcedures steps = procedures(session);
     FinishOnExit finish(progress);
     return asFailure([&] {
         const QString target = ExportTargetIn(request.folder, request.fileName);
-        data::Transaction transaction(m_procedures.dataModule().adoConKorrimad);
+        data::Transaction transaction(m_dm.adoConKorrimad);
         start(progress, ExportingTitle, 1);
-        exportSteps(request, target);
+        exportSteps(steps, request, target);
         transaction.commit();
         advance(progress, 1, 1);
         return target;
     });
 }
 
-QString DocumentOperations::OpenDocumentDirectly(const ExportRequest& request, ProgressSink* progress,
+QString DocumentOperations::openDocumentDirectly(const Session& session, const ExportRequest& request, ProgressSink* progress,
                                                  const std::function<void(const QString& target)>& open)
 {
     Run run(*this);
+    DocumentProcedures steps = procedures(session);
     FinishOnExit finish(progress);
     return asFailure([&] {
         const QString target = ExportTargetIn(request.folder, request.fileName);
-        data::Transaction transaction(m_procedures.dataModule().adoConKorrimad);
+        data::Transaction transaction(m_dm.adoConKorrimad);
         start(progress, ExportingTitle, 1);
-        exportSteps(request, target);
+        exportSteps(steps, request, target);
         advance(progress, 1, 1);
         finish.now();
         // The file exists once written; the bounded wait only covers a file
@@ -179,41 +178,43 @@ QString DocumentOperations::OpenDocumentDirectly(const ExportRequest& request, P
     });
 }
 
-void DocumentOperations::CheckInDocument(const QString& path, int documentNo)
+void DocumentOperations::CheckInDocument(const Session& session, const QString& path, int documentNo)
 {
     Run run(*this);
-    asFailure([&] { checkIn(path, documentNo); });
+    DocumentProcedures steps = procedures(session);
+    asFailure([&] { checkIn(steps, path, documentNo); });
 }
 
-void DocumentOperations::checkIn(const QString& path, int documentNo)
+void DocumentOperations::checkIn(DocumentProcedures& steps, const QString& path, int documentNo)
 {
     ProcessPendingEvents();
-    data::Transaction transaction(m_procedures.dataModule().adoConKorrimad);
+    data::Transaction transaction(m_dm.adoConKorrimad);
     const QString sizeText = FormatFileSize(FileSizeOf(path));
     const QString logText = data::logTexts::checkIn + LocalFileName(path);
     ProcessPendingEvents();
-    m_procedures.UpdateDocumentContainer(documentNo, path, QStringLiteral("IN"), sizeText);
+    steps.UpdateDocumentContainer(documentNo, path, QStringLiteral("IN"), sizeText);
     ProcessPendingEvents();
-    m_procedures.WriteActivityLog(documentNo, sizeText, logText, QStringLiteral("IN"));
+    steps.WriteActivityLog(documentNo, sizeText, logText, QStringLiteral("IN"));
     ProcessPendingEvents();
-    m_procedures.DeleteImportListEntry();
+    steps.DeleteImportListEntry();
     ProcessPendingEvents();
     transaction.commit();
 }
 
-CheckInSummary DocumentOperations::CheckInEntries(const QList<ImportListItem>& rows, bool deleteOnImport,
-                                                  ProgressSink* progress)
+CheckInSummary DocumentOperations::checkInEntries(const Session& session, const QList<ImportListItem>& rows,
+                                                  bool deleteOnImport, ProgressSink* progress)
 {
     Run run(*this);
+    DocumentProcedures steps = procedures(session);
     FinishOnExit finish(progress);
     CheckInSummary summary;
     const int total = int(rows.size());
     int done = 0;
     start(progress, ImportingTitle, total);
-    data::StoredProcedure& importList = m_procedures.dataModule().usp_q_ImportDocList;
+    data::StoredProcedure& importList = m_dm.usp_q_ImportDocList;
     for (const ImportListItem& row : rows) {
         try {
-            m_procedures.FindImportListEntry(row.importListNo);
+            steps.FindImportListEntry(row.importListNo);
             if (!QFileInfo::exists(row.path)) {
                 summary.stoppedAtMissingFile = true;
                 if (progress)
@@ -224,7 +225,7 @@ CheckInSummary DocumentOperations::CheckInEntries(const QList<ImportListItem>& r
             const int documentNo = importList.value(QStringLiteral("Document_No")).toInt();
             bool committed = false;
             try {
-                asFailure([&] { checkIn(row.path, documentNo); });
+                asFailure([&] { checkIn(steps, row.path, documentNo); });
                 committed = true;
                 ++summary.checkedIn;
             } catch (const Failure& failure) {
@@ -246,36 +247,38 @@ CheckInSummary DocumentOperations::CheckInEntries(const QList<ImportListItem>& r
     return summary;
 }
 
-QString DocumentOperations::ExportVersion(const VersionRequest& request)
+QString DocumentOperations::exportVersion(const Session& session, const VersionRequest& request)
 {
     Run run(*this);
+    DocumentProcedures steps = procedures(session);
     return asFailure([&] {
         const QString target = ExportTargetIn(request.folder, LogTextFileName(request.logDescription));
         ProcessPendingEvents();
-        data::Transaction transaction(m_procedures.dataModule().adoConKorrimad);
+        data::Transaction transaction(m_dm.adoConKorrimad);
         ProcessPendingEvents();
-        m_procedures.ExportContentVersion(request.logNo, target);
+        steps.ExportContentVersion(request.logNo, target);
         ProcessPendingEvents();
-        m_procedures.OpenImportList();
-        if (!m_procedures.IsDocumentInImportList(request.documentNo))
-            m_procedures.AddImportListEntry(target, request.documentNo);
+        steps.OpenImportList();
+        if (!steps.IsDocumentInImportList(request.documentNo))
+            steps.AddImportListEntry(target, request.documentNo);
         ProcessPendingEvents();
-        m_procedures.WriteActivityLog(request.documentNo, request.sizeText,
-                                      data::logTexts::exportedVersion + LocalFileName(target),
-                                      QStringLiteral("IN"));
+        steps.WriteActivityLog(request.documentNo, request.sizeText,
+                               data::logTexts::exportedVersion + LocalFileName(target),
+                               QStringLiteral("IN"));
         ProcessPendingEvents();
         transaction.commit();
         return target;
     });
 }
 
-NewDocumentsBatch::NewDocumentsBatch(DocumentOperations& operations) : m_operations(operations)
+NewDocumentsBatch::NewDocumentsBatch(DocumentOperations& operations, const Session& session)
+    : m_operations(operations), m_steps(operations.procedures(session))
 {
     if (m_operations.m_running)
-        throw Failure(DocumentOperations::OperationRunningMessage());
+        throw Failure(DocumentOperations::operationRunningMessage());
     m_operations.m_running = true;
     try {
-        m_transaction = std::make_unique<data::Transaction>(m_operations.m_procedures.dataModule().adoConKorrimad);
+        m_transaction = std::make_unique<data::Transaction>(m_operations.m_dm.adoConKorrimad);
     } catch (...) {
         m_operations.m_running = false;
         throw;
@@ -300,7 +303,6 @@ QList<NewDocument> NewDocumentsBatch::add(const QStringList& paths, ProgressSink
         throw Failure(QStringLiteral("This batch of new documents has ended already."));
     m_done = true;
     FinishOnExit finish(progress);
-    DocumentProcedures& procedures = m_operations.m_procedures;
     const int total = int(paths.size());
     QList<NewDocument> added;
     try {
@@ -314,10 +316,9 @@ QList<NewDocument> NewDocumentsBatch::add(const QStringList& paths, ProgressSink
                 advance(progress, i + 1, total);
                 const QString description = data::logTexts::newFile + LocalFileName(path);
                 ProcessPendingEvents();
-                const NewDocument document = procedures.AddNewDocument(path);
+                const NewDocument document = m_steps.AddNewDocument(path);
                 ProcessPendingEvents();
-                procedures.WriteActivityLog(document.documentNo, document.sizeText, description,
-                                            QStringLiteral("NEW"));
+                m_steps.WriteActivityLog(document.documentNo, document.sizeText, description, QStringLiteral("NEW"));
                 ProcessPendingEvents();
                 added.append(document);
             }

@@ -59,43 +59,49 @@ class NewDocumentsBatch;
 
 // The document operations as whole units of work: each runs its procedure
 // calls in their order inside its transactions and leaves the database as
-// it was when it fails. One object per data module, kept by the document
-// window for the program's life.
+// it was when it fails. One object per data module, made by the code that
+// creates the windows and handed to each window that runs operations.
+//
+// Every operation works for the session it is given: who works, and the
+// category that was current when it started (a batch keeps adding to that
+// category even when another one is chosen while it runs).
 //
 // Only one operation runs at a time: the steps let window events through,
 // and an operation started from such an event would run inside the other's
 // connection-wide transaction. isRunning() tells a window to refuse a
 // click; starting one anyway throws platform::Failure
-// (OperationRunningMessage()) without touching anything.
+// (operationRunningMessage()) without touching anything.
 //
 // Failures reach the caller as platform::Failure with the message to show,
 // after the operation has rolled back what it began.
 class DocumentOperations {
 public:
-    DocumentOperations(data::TDataModule1& dataModule, Session session);
+    explicit DocumentOperations(data::TDataModule1& dataModule);
     ~DocumentOperations();
+    DocumentOperations(const DocumentOperations&) = delete;
+    DocumentOperations& operator=(const DocumentOperations&) = delete;
 
-    DocumentProcedures& procedures() { return m_procedures; }
-    void setSession(Session session) { m_procedures.setSession(std::move(session)); }
+    // The single steps for this session, outside any operation.
+    DocumentProcedures procedures(const Session& session) const { return DocumentProcedures(m_dm, session); }
     bool isRunning() const { return m_running; }
-    static QString OperationRunningMessage();
+    static QString operationRunningMessage();
 
     // New: begins the batch's transaction, before the file dialog opens. See
     // NewDocumentsBatch.
-    NewDocumentsBatch beginNewDocuments();
+    NewDocumentsBatch beginNewDocuments(const Session& session);
 
     // Export button: checks the document out into request.folder in one
     // transaction (status "OUT" with the row version, "OUT:" log entry, the
     // file, the import-list entry) and returns the file's path. A stored
     // name that would leave the folder is refused before anything happens;
     // a file already written stays when a later step fails.
-    QString ExportDocument(const ExportRequest& request, ProgressSink* progress = nullptr);
+    QString exportDocument(const Session& session, const ExportRequest& request, ProgressSink* progress = nullptr);
 
     // Double-click with "open on double-click": the export to the export
     // folder, then `open` with the written file (the desktop's shell open),
     // then the commit; open runs inside the transaction, as the export is
     // not final until the file is handed over.
-    QString OpenDocumentDirectly(const ExportRequest& request, ProgressSink* progress,
+    QString openDocumentDirectly(const Session& session, const ExportRequest& request, ProgressSink* progress,
                                  const std::function<void(const QString& target)>& open);
 
     // Import: checks in the rows in list order, one transaction per file.
@@ -104,31 +110,31 @@ public:
     // ProgressSink::rowFailed and the batch goes on; a file that no longer
     // exists stops the batch, reported through ProgressSink::stopped. With
     // deleteOnImport, a file is deleted only after its check-in committed.
-    CheckInSummary CheckInEntries(const QList<ImportListItem>& rows, bool deleteOnImport,
+    CheckInSummary checkInEntries(const Session& session, const QList<ImportListItem>& rows, bool deleteOnImport,
                                   ProgressSink* progress = nullptr);
 
     // One check-in, in its own transaction: the file at path becomes the
     // document's content with status "IN", an "IN:" log entry, and the
     // current import-list entry is deleted. On failure everything is rolled
-    // back and the failure is thrown. Part of CheckInEntries; exposed for
+    // back and the failure is thrown. Part of checkInEntries; exposed for
     // callers that position the import list themselves.
-    void CheckInDocument(const QString& path, int documentNo);
+    void CheckInDocument(const Session& session, const QString& path, int documentNo);
 
     // History: writes the content version into request.folder under the
     // file name of its log text, puts it on the user's import list unless
     // the user has an entry for the document already, and logs "Exported
     // from log table:" with status "IN", in one transaction. Returns the
     // file's path.
-    QString ExportVersion(const VersionRequest& request);
+    QString exportVersion(const Session& session, const VersionRequest& request);
 
 private:
     friend class NewDocumentsBatch;
     class Run;
 
-    void exportSteps(const ExportRequest& request, const QString& target);
-    void checkIn(const QString& path, int documentNo);
+    void exportSteps(DocumentProcedures& steps, const ExportRequest& request, const QString& target);
+    void checkIn(DocumentProcedures& steps, const QString& path, int documentNo);
 
-    DocumentProcedures m_procedures;
+    data::TDataModule1& m_dm;
     bool m_running = false;
 };
 
@@ -150,10 +156,11 @@ public:
 
 private:
     friend class DocumentOperations;
-    explicit NewDocumentsBatch(DocumentOperations& operations);
+    NewDocumentsBatch(DocumentOperations& operations, const Session& session);
     void release();
 
     DocumentOperations& m_operations;
+    DocumentProcedures m_steps;
     std::unique_ptr<data::Transaction> m_transaction;
     bool m_done = false;
     bool m_holdsRun = true; // until add() ends, the operations count as running

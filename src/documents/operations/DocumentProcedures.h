@@ -32,7 +32,6 @@ public:
 
     data::TDataModule1& dataModule() const { return m_dm; }
     const Session& session() const { return m_session; }
-    void setSession(Session session) { m_session = std::move(session); }
 
     // Adding (usp_i_Document): the file at path as a new "NEW" document of
     // the current category, named by the last part of its path (LocalFileName).

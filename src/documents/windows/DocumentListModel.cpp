@@ -28,7 +28,7 @@ QVariant alignmentOf(int column)
 
 } // namespace
 
-int CompareListTexts(const QString& a, const QString& b)
+int compareListTexts(const QString& a, const QString& b)
 {
     const qsizetype common = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < common; ++i) {

@@ -18,7 +18,7 @@ namespace documents {
 // character, a to z taken as A to Z and every other character by its code;
 // a text that is the start of the other comes first. Negative, zero or
 // positive like strcmp.
-int CompareListTexts(const QString& a, const QString& b);
+int compareListTexts(const QString& a, const QString& b);
 
 // The rows of the document list as texts, one row per document of the
 // category, in the columns Document No, Filename, File Size, Status, Last

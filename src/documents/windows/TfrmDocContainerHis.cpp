@@ -3,13 +3,14 @@
 #include "data/DataModule.h"
 #include "documents/operations/DocumentOperations.h"
 #include "documents/windows/TfrmDocumentAdmin.h"
+#include "documents/windows/WindowOperation.h"
 #include "platform/Dialogs.h"
 #include "platform/Failure.h"
 #include "widgets/Application.h"
 #include "widgets/FolderBrowseDialog.h"
 #include "widgets/PictureButton.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QTreeView>
@@ -24,18 +25,9 @@ namespace {
 using platform::Failure;
 using platform::MessageIcon;
 
-TfrmDocumentAdmin& documentWindow()
-{
-    if (!frmDocumentAdmin)
-        throw Failure(QStringLiteral("The window frmDocumentAdmin has not been created."));
-    return *frmDocumentAdmin;
-}
-
 data::StoredProcedure& historyQuery()
 {
-    if (!data::DataModule1)
-        throw Failure(QStringLiteral("The data module has not been created."));
-    return data::DataModule1->usp_q_Document_Container_History;
+    return dataModule().usp_q_Document_Container_History;
 }
 
 void inform(const QString& text)
@@ -118,7 +110,7 @@ TfrmDocContainerHis::~TfrmDocContainerHis()
         frmDocContainerHis = nullptr;
 }
 
-void TfrmDocContainerHis::ShowForSelectedDocument(TfrmDocumentAdmin& documents)
+void TfrmDocContainerHis::showForSelectedDocument(TfrmDocumentAdmin& documents)
 {
     const int row = documents.selectedRow();
     if (row < 0) {
@@ -130,9 +122,8 @@ void TfrmDocContainerHis::ShowForSelectedDocument(TfrmDocumentAdmin& documents)
         history.close();
         history.setParam(1, documents.documentList().text(row, DocumentListModel::DocumentNo).toInt());
         history.open();
-        documents.ShowModal(*this);
-        if (documents.ListView1->isVisible() && documents.ListView1->isEnabled())
-            documents.ListView1->setFocus();
+        documents.showModal(*this);
+        documents.focusDocumentList();
     } catch (const std::exception& error) {
         showError(error);
     }
@@ -196,30 +187,29 @@ void TfrmDocContainerHis::btnOutClick()
         inform(QStringLiteral("Please select which document to export."));
         return;
     }
-    TfrmDocumentAdmin& documents = documentWindow();
-    DocumentOperations& operations = documents.operations();
-    if (operations.isRunning()) {
-        inform(DocumentOperations::OperationRunningMessage());
+    if (operations().isRunning()) {
+        inform(DocumentOperations::operationRunningMessage());
         return;
     }
-    const QString folder = documents.psvDialog1->execute();
+    TfrmDocumentAdmin& documents = documentWindow();
+    const QString folder = documents.chooseExportFolder();
     if (folder.isEmpty()) {
         ListView1->clearSelection();
         ListView1->setCurrentItem(nullptr);
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    // The file name comes from the version's log text; one that would leave
+    // the chosen folder is refused before anything is written. The export
+    // shows no progress window.
+    runWindowOperation(documents.OperationFinished, MessageIcon::Error, [&](ProgressSink&) {
         QCoreApplication::processEvents();
-        // The file name comes from the version's log text; one that would
-        // leave the chosen folder is refused before anything is written.
-        operations.ExportVersion(VersionRequest::fromVersionRow(historyQuery(), folder));
-    } catch (const std::exception& error) {
-        QApplication::restoreOverrideCursor();
-        showError(error);
-        return;
-    }
-    QApplication::restoreOverrideCursor();
+        operations().exportVersion(currentSession(), VersionRequest::fromVersionRow(historyQuery(), folder));
+    });
+}
+
+DocumentOperations& TfrmDocContainerHis::operations() const
+{
+    return handedOver(m_operations);
 }
 
 void TfrmDocContainerHis::btnCloseClick()

@@ -11,6 +11,7 @@ class PictureButton;
 
 namespace documents {
 
+class DocumentOperations;
 class TfrmDocumentAdmin;
 
 // The content history of a document: the log entries that keep a copy of
@@ -35,11 +36,15 @@ public:
     widgets::PictureButton* btnOut;
     widgets::PictureButton* btnClose;
 
+    // The program's one DocumentOperations object; see TfrmDocumentAdmin.
+    void useOperations(DocumentOperations& operations) { m_operations = &operations; }
+    DocumentOperations& operations() const;
+
     // The document window's History button: opens the versions of the
     // document selected there and shows this window modally (through the
-    // document window's ShowModal); afterwards the document list gets the
+    // document window's showModal); afterwards the document list gets the
     // focus back. Without a selected document it only says so.
-    void ShowForSelectedDocument(TfrmDocumentAdmin& documents);
+    void showForSelectedDocument(TfrmDocumentAdmin& documents);
 
     // Lists the rows of the open content history query, none selected. A
     // failure is shown; the rows read before it stay.
@@ -52,6 +57,9 @@ public:
     void ListView1SelectItem(int row);
     void btnOutClick();
     void btnCloseClick();
+
+private:
+    DocumentOperations* m_operations = nullptr;
 };
 
 extern TfrmDocContainerHis* frmDocContainerHis;

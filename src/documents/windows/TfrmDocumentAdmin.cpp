@@ -2,14 +2,14 @@
 
 #include "data/DataModule.h"
 #include "documents/operations/DocumentOperations.h"
-#include "documents/windows/ProgressWindowSink.h"
 #include "documents/windows/TfrmDocContainerHis.h"
 #include "documents/windows/TfrmDocumentSearchList.h"
 #include "documents/windows/TfrmImportDocList.h"
+#include "documents/windows/WindowOperation.h"
 #include "platform/Dialogs.h"
 #include "platform/Failure.h"
-#include "shell/common/LoginState.h"
-#include "shell/common/TfrmWaiting.h"
+#include "settings/LoginState.h"
+#include "settings/Options.h"
 #include "widgets/Application.h"
 #include "widgets/Appearance.h"
 #include "widgets/ContentPanel.h"
@@ -18,7 +18,6 @@
 #include "widgets/PanelSplitter.h"
 #include "widgets/PictureButton.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -64,19 +63,6 @@ constexpr int rightButtonOffset = 115;
 constexpr int buttonBarHeight = 75;
 constexpr int titleBarHeight = 45;
 
-data::TDataModule1& dataModule()
-{
-    if (!data::DataModule1)
-        throw Failure(QStringLiteral("The data module has not been created."));
-    return *data::DataModule1;
-}
-
-int loggedInUserId()
-{
-    const shell::LoginState* state = shell::mainState();
-    return state ? state->LoggedInUserID : 0;
-}
-
 void inform(const QString& text)
 {
     platform::dialogs().message(text, MessageIcon::Information);
@@ -88,24 +74,6 @@ QFont listFont()
     font.setPixelSize(16);
     return font;
 }
-
-// The hourglass for one operation's steps; back to normal on every way out.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { restore(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-    void restore()
-    {
-        if (std::exchange(m_on, false))
-            QApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool m_on = true;
-};
 
 // The category list: a click on a line, or moving to a line with the
 // keyboard, chooses that category. Lines highlighted by the program choose
@@ -160,26 +128,6 @@ public:
     }
 };
 
-// An operation's session for the category chosen when it was started: a
-// batch keeps adding to that category even when another one is clicked
-// while it runs. The window's usual session comes back afterwards.
-class SessionForThisOperation {
-public:
-    SessionForThisOperation(DocumentOperations& operations, data::TDataModule1& dm)
-        : m_operations(operations), m_dm(dm)
-    {
-        m_operations.setSession(Session::fixed(
-            loggedInUserId(), dm.adotCategory.value(QStringLiteral("Category_No")).toInt()));
-    }
-    ~SessionForThisOperation() { m_operations.setSession(Session::of(m_dm, loggedInUserId())); }
-    SessionForThisOperation(const SessionForThisOperation&) = delete;
-    SessionForThisOperation& operator=(const SessionForThisOperation&) = delete;
-
-private:
-    DocumentOperations& m_operations;
-    data::TDataModule1& m_dm;
-};
-
 } // namespace
 
 TfrmDocumentAdmin::TfrmDocumentAdmin(QWidget* parent)
@@ -203,7 +151,7 @@ TfrmDocumentAdmin::TfrmDocumentAdmin(QWidget* parent)
       btnVC(new widgets::PictureButton(QStringLiteral("History"), QStyle::SP_FileDialogInfoView, RbPanel3)),
       btnClose(new widgets::PictureButton(QStringLiteral("Close"), QStyle::SP_DialogCloseButton, RbPanel3)),
       psvDialog1(new widgets::FolderBrowseDialog(QStringLiteral("Document Export Folder"), this)),
-      ShowModal([](QDialog& window) { window.exec(); }),
+      showModal([](QDialog& window) { window.exec(); }),
       m_documentList(new DocumentListModel(this))
 {
     setObjectName(QStringLiteral("frmDocumentAdmin"));
@@ -401,23 +349,45 @@ int TfrmDocumentAdmin::selectedRow() const
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-DocumentOperations& TfrmDocumentAdmin::operations()
+DocumentOperations& TfrmDocumentAdmin::operations() const
 {
-    data::TDataModule1& dm = dataModule();
-    if (!m_operations)
-        m_operations = std::make_unique<DocumentOperations>(dm, Session::of(dm, loggedInUserId()));
-    // A running operation keeps the session it started with.
-    else if (!m_operations->isRunning())
-        m_operations->setSession(Session::of(dm, loggedInUserId()));
-    return *m_operations;
+    return handedOver(m_operations);
+}
+
+void TfrmDocumentAdmin::applyOptions(const settings::Options& options)
+{
+    RbPanel2->setFixedWidth(options.categoryWidth);
+    ListView1->setToolTip(options.openOnDoubleClick ? QStringLiteral("Export and open on double-click")
+                                                    : QStringLiteral("Double-Click to view document log"));
+}
+
+int TfrmDocumentAdmin::categoryWidth() const
+{
+    return RbPanel2->width();
+}
+
+void TfrmDocumentAdmin::setExportStartFolder(const QString& folder)
+{
+    psvDialog1->setStartFolder(folder);
+}
+
+QString TfrmDocumentAdmin::chooseExportFolder()
+{
+    return psvDialog1->execute();
+}
+
+void TfrmDocumentAdmin::focusDocumentList()
+{
+    if (ListView1->isVisible() && ListView1->isEnabled())
+        ListView1->setFocus();
 }
 
 bool TfrmDocumentAdmin::refuseWhileRunning()
 {
     // The steps of a running operation let clicks through; a second one
     // would run inside the first one's transaction.
-    if (m_operations && m_operations->isRunning()) {
-        inform(DocumentOperations::OperationRunningMessage());
+    if (operations().isRunning()) {
+        inform(DocumentOperations::operationRunningMessage());
         return true;
     }
     return false;
@@ -464,7 +434,7 @@ void TfrmDocumentAdmin::RefreshDocumentList()
 
 void TfrmDocumentAdmin::FormActivate()
 {
-    const shell::LoginState* state = shell::mainState();
+    const settings::LoginState* state = settings::mainState();
     btnVC->setVisible(state && state->UserSecurityLevel == 1);
     ArrangeButtons();
 }
@@ -542,7 +512,7 @@ void TfrmDocumentAdmin::ListView1ColumnClick(int column)
 
 int TfrmDocumentAdmin::ListView1Compare(const DocumentListModel::Row& a, const DocumentListModel::Row& b) const
 {
-    return CompareListTexts(a.text(m_sortColumn), b.text(m_sortColumn));
+    return compareListTexts(a.text(m_sortColumn), b.text(m_sortColumn));
 }
 
 void TfrmDocumentAdmin::ListView1SelectItem(int row)
@@ -573,29 +543,15 @@ void TfrmDocumentAdmin::btnNewClick()
         return;
     if (refuseWhileRunning())
         return;
-    DocumentOperations& documentOperations = operations();
-    const SessionForThisOperation session(documentOperations, dm);
-
     // The transaction begins before the dialog opens; a failure to begin it
     // goes to the general error handler.
-    NewDocumentsBatch batch = documentOperations.beginNewDocuments();
+    NewDocumentsBatch batch = operations().beginNewDocuments(currentSession());
     const QStringList files = platform::dialogs().openFiles(OpenDialogTitle, QString(), openDialogFilters());
-    std::optional<WaitCursor> cursor;
-    if (!files.isEmpty())
-        cursor.emplace();
-    ProgressWindowSink progress(OperationFinished, shell::frmWaiting);
-    try {
-        // An empty list (the dialog was cancelled) commits the empty
-        // transaction and shows no progress.
-        batch.add(files, &progress);
-    } catch (const std::exception& error) {
-        // Nothing of the batch remains: it has been rolled back as a whole.
-        cursor.reset();
-        OperationFinished = true;
-        platform::dialogs().message(platform::messageOf(error), MessageIcon::Error);
+    // An empty list (the dialog was cancelled) commits the empty transaction
+    // and shows no progress; after a failure nothing of the batch remains.
+    if (!runWindowOperation(OperationFinished, MessageIcon::Error,
+                            [&](ProgressSink& progress) { batch.add(files, &progress); }))
         return;
-    }
-    OperationFinished = true;
     QCoreApplication::processEvents();
     RefreshDocumentList();
 }
@@ -624,27 +580,18 @@ void TfrmDocumentAdmin::btnOutClick()
         return;
     }
 
-    WaitCursor cursor;
-    DocumentOperations& documentOperations = operations();
-    const SessionForThisOperation session(documentOperations, dm);
     const ExportRequest request = ExportRequest::fromDocumentRow(documents, folder);
-    ProgressWindowSink progress(OperationFinished, shell::frmWaiting);
-    try {
-        documentOperations.ExportDocument(request, &progress);
-    } catch (const std::exception& error) {
-        // Rolled back: the document is as it was; a file already written stays.
-        OperationFinished = true;
-        cursor.restore();
-        inform(platform::messageOf(error));
+    // After a failure the document is as it was; a file already written stays.
+    if (!runWindowOperation(OperationFinished, MessageIcon::Information, [&](ProgressSink& progress) {
+            operations().exportDocument(currentSession(), request, &progress);
+        }))
         return;
-    }
-    OperationFinished = true;
     RefreshDocumentList();
 }
 
 void TfrmDocumentAdmin::ListView1DblClick()
 {
-    const shell::LoginState* state = shell::mainState();
+    const settings::LoginState* state = settings::mainState();
     const int row = selectedRow();
     if (!state || !state->OpenOnDoubleClick || row < 0) {
         btnHistoryClick();
@@ -664,31 +611,23 @@ void TfrmDocumentAdmin::ListView1DblClick()
     if (refuseWhileRunning())
         return;
 
-    WaitCursor cursor;
-    DocumentOperations& documentOperations = operations();
-    const SessionForThisOperation session(documentOperations, dm);
     const ExportRequest request = ExportRequest::fromDocumentRow(documents, state->ExportPath);
-    ProgressWindowSink progress(OperationFinished, shell::frmWaiting);
-    try {
-        documentOperations.OpenDocumentDirectly(request, &progress, [](const QString& target) {
-            // The operation waits a few seconds for the file to show; a file
-            // that still is not there cannot be opened, and the export is
-            // undone rather than left half done.
-            if (!QFileInfo::exists(target))
-                throw Failure(QStringLiteral("The exported file %1 did not appear in time, so it could not be "
-                                             "opened. The export has been undone.")
-                                  .arg(target));
-            // Whether the desktop found a program for the file is not the
-            // export's concern: the file is out either way.
-            platform::dialogs().shellOpen(target);
-        });
-    } catch (const std::exception& error) {
-        OperationFinished = true;
-        cursor.restore();
-        inform(platform::messageOf(error));
+    const auto open = [](const QString& target) {
+        // The operation waits a few seconds for the file to show; a file
+        // that still is not there cannot be opened, and the export is
+        // undone rather than left half done.
+        if (!QFileInfo::exists(target))
+            throw Failure(QStringLiteral("The exported file %1 did not appear in time, so it could not be "
+                                         "opened. The export has been undone.")
+                              .arg(target));
+        // Whether the desktop found a program for the file is not the
+        // export's concern: the file is out either way.
+        platform::dialogs().shellOpen(target);
+    };
+    if (!runWindowOperation(OperationFinished, MessageIcon::Information, [&](ProgressSink& progress) {
+            operations().openDocumentDirectly(currentSession(), request, &progress, open);
+        }))
         return;
-    }
-    OperationFinished = true;
     QCoreApplication::processEvents();
     showCategoryState();
     QCoreApplication::processEvents();
@@ -699,13 +638,13 @@ void TfrmDocumentAdmin::btnInClick()
 {
     if (!frmImportDocList)
         throw Failure(QStringLiteral("The window frmImportDocList has not been created."));
-    ShowModal(*frmImportDocList);
+    showModal(*frmImportDocList);
 }
 
 void TfrmDocumentAdmin::btnVCClick()
 {
     if (frmDocContainerHis)
-        frmDocContainerHis->ShowForSelectedDocument(*this);
+        frmDocContainerHis->showForSelectedDocument(*this);
 }
 
 void TfrmDocumentAdmin::btnSearchClick()
@@ -734,6 +673,13 @@ void TfrmDocumentAdmin::btnHistoryClick()
     } catch (const std::exception& error) {
         platform::dialogs().message(platform::messageOf(error), MessageIcon::Error);
     }
+}
+
+TfrmDocumentAdmin& documentWindow()
+{
+    if (!frmDocumentAdmin)
+        throw Failure(QStringLiteral("The window frmDocumentAdmin has not been created."));
+    return *frmDocumentAdmin;
 }
 
 } // namespace documents

@@ -4,7 +4,6 @@
 #include "widgets/Form.h"
 
 #include <functional>
-#include <memory>
 
 class QLabel;
 class QListView;
@@ -12,6 +11,10 @@ class QTreeView;
 
 namespace data {
 class TDataModule1;
+}
+
+namespace settings {
+struct Options;
 }
 
 namespace widgets {
@@ -65,7 +68,7 @@ public:
     bool OperationFinished = false;
 
     // Shows another window modally; exec() unless a test puts in its own.
-    std::function<void(QDialog&)> ShowModal;
+    std::function<void(QDialog&)> showModal;
     // Previews the history report of the document listed with this Document
     // No caption and file name, and returns once the preview has closed. The
     // program puts in the report engine; nothing is shown without it.
@@ -78,9 +81,24 @@ public:
     DocumentListModel& documentList() const { return *m_documentList; }
     // The selected row of the document list, or -1.
     int selectedRow() const;
-    // The document operations on the program's data module; throws
-    // platform::Failure when there is no data module.
-    DocumentOperations& operations();
+
+    // The program's one DocumentOperations object, handed over by the code
+    // that creates the windows; the window runs its operations there.
+    void useOperations(DocumentOperations& operations) { m_operations = &operations; }
+    // Throws platform::Failure when none has been handed over.
+    DocumentOperations& operations() const;
+
+    // The user's options that shape this window: the category panel's width
+    // and what a double-click on the list does.
+    void applyOptions(const settings::Options& options);
+    // The category panel's width, as the user last dragged it.
+    int categoryWidth() const;
+    // Where the export folder dialog starts.
+    void setExportStartFolder(const QString& folder);
+    // Asks for an export folder; an empty text when cancelled.
+    QString chooseExportFolder();
+    // Puts the focus back on the document list, when it can take it.
+    void focusDocumentList();
 
     void ArrangeButtons();
     void OpenDocumentList();
@@ -114,11 +132,13 @@ private:
     bool refuseWhileRunning();
 
     DocumentListModel* m_documentList;
-    std::unique_ptr<DocumentOperations> m_operations;
+    DocumentOperations* m_operations = nullptr;
     bool m_categorySelected = false;
     int m_sortColumn = 0;
 };
 
 extern TfrmDocumentAdmin* frmDocumentAdmin;
+// frmDocumentAdmin; throws platform::Failure when it has not been created.
+TfrmDocumentAdmin& documentWindow();
 
 } // namespace documents

@@ -1,22 +1,19 @@
 #include "documents/windows/TfrmImportDocList.h"
 
 #include "data/DataModule.h"
-#include "documents/windows/ProgressWindowSink.h"
 #include "documents/windows/TfrmDocumentAdmin.h"
+#include "documents/windows/WindowOperation.h"
 #include "platform/Dialogs.h"
 #include "platform/Failure.h"
-#include "shell/common/LoginState.h"
-#include "shell/common/TfrmWaiting.h"
+#include "settings/LoginState.h"
 #include "widgets/Application.h"
 #include "widgets/PictureButton.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-#include <optional>
 
 namespace documents {
 
@@ -29,20 +26,6 @@ using platform::MessageIcon;
 
 const QString SelectAllCaption = QStringLiteral("Select All");
 const QString DeselectAllCaption = QStringLiteral("Deselect All");
-
-TfrmDocumentAdmin& documentWindow()
-{
-    if (!frmDocumentAdmin)
-        throw Failure(QStringLiteral("The window frmDocumentAdmin has not been created."));
-    return *frmDocumentAdmin;
-}
-
-data::TDataModule1& dataModule()
-{
-    if (!data::DataModule1)
-        throw Failure(QStringLiteral("The data module has not been created."));
-    return *data::DataModule1;
-}
 
 // Category_Description of a category as the category table holds it: that
 // table has the categories the user may see, so an entry of any other
@@ -60,56 +43,6 @@ QString categoryDescription(const data::TableDataset& categories, const QVariant
     }
     return QString();
 }
-
-// The progress window for a check-in batch, with the hourglass while the
-// batch works. The boxes a batch shows on its way get the normal cursor:
-// the user has to read and answer them.
-class CheckInProgress : public ProgressWindowSink {
-public:
-    explicit CheckInProgress(bool& operationFinished) : ProgressWindowSink(operationFinished, shell::frmWaiting) {}
-    ~CheckInProgress() override { normalCursor(); }
-    CheckInProgress(const CheckInProgress&) = delete;
-    CheckInProgress& operator=(const CheckInProgress&) = delete;
-
-    void started(const QString& title, int total) override
-    {
-        waitCursor();
-        ProgressWindowSink::started(title, total);
-    }
-
-    void finished() override
-    {
-        ProgressWindowSink::finished();
-        normalCursor();
-    }
-
-    void rowFailed(const QString& message) override { show(message, MessageIcon::Error); }
-    void stopped(const QString& message) override { show(message, MessageIcon::Information); }
-
-private:
-    void show(const QString& message, MessageIcon icon)
-    {
-        const bool waiting = m_waiting;
-        normalCursor();
-        platform::dialogs().message(message, icon);
-        if (waiting)
-            waitCursor();
-    }
-
-    void waitCursor()
-    {
-        if (!std::exchange(m_waiting, true))
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-
-    void normalCursor()
-    {
-        if (std::exchange(m_waiting, false))
-            QApplication::restoreOverrideCursor();
-    }
-
-    bool m_waiting = false;
-};
 
 } // namespace
 
@@ -183,9 +116,14 @@ TfrmImportDocList::~TfrmImportDocList()
         frmImportDocList = nullptr;
 }
 
+DocumentOperations& TfrmImportDocList::operations() const
+{
+    return handedOver(m_operations);
+}
+
 void TfrmImportDocList::OpenImportList()
 {
-    documentWindow().operations().procedures().OpenImportList();
+    operations().procedures(currentSession()).OpenImportList();
 }
 
 void TfrmImportDocList::FillImportList()
@@ -239,7 +177,7 @@ void TfrmImportDocList::FormShow()
 
 void TfrmImportDocList::FormActivate()
 {
-    const shell::LoginState* state = shell::mainState();
+    const settings::LoginState* state = settings::mainState();
     chkDelete->setChecked(state && state->DeleteOnImport);
 }
 
@@ -267,12 +205,10 @@ void TfrmImportDocList::btnCloseClick()
 
 void TfrmImportDocList::btnInClick()
 {
-    TfrmDocumentAdmin& documents = documentWindow();
-    DocumentOperations& operations = documents.operations();
     // The batch lets clicks through between its steps; a second batch would
     // run inside the first one's transaction.
-    if (operations.isRunning()) {
-        platform::dialogs().message(DocumentOperations::OperationRunningMessage(), MessageIcon::Information);
+    if (operations().isRunning()) {
+        platform::dialogs().message(DocumentOperations::operationRunningMessage(), MessageIcon::Information);
         return;
     }
     const QList<ImportListItem> entries = checkedEntries();
@@ -280,21 +216,16 @@ void TfrmImportDocList::btnInClick()
         platform::dialogs().message(QStringLiteral("Please check document(s) to import."), MessageIcon::Information);
         return;
     }
-    try {
-        {
-            // Each row's failure and a missing file are shown by the progress
-            // display as the batch goes; the batch ends with it closing.
-            CheckInProgress progress(documents.OperationFinished);
-            operations.CheckInEntries(entries, chkDelete->isChecked(), &progress);
-        }
-        FillImportList();
-        QCoreApplication::processEvents();
-        documents.RefreshDocumentList();
-        btnSelectAll->setCaption(SelectAllCaption);
-    } catch (const std::exception& error) {
-        documents.OperationFinished = true;
-        platform::dialogs().message(platform::messageOf(error), MessageIcon::Error);
-    }
+    TfrmDocumentAdmin& documents = documentWindow();
+    // Each row's failure and a missing file are shown as the batch goes on.
+    if (!runWindowOperation(documents.OperationFinished, MessageIcon::Error, [&](ProgressSink& progress) {
+            operations().checkInEntries(currentSession(), entries, chkDelete->isChecked(), &progress);
+        }))
+        return;
+    FillImportList();
+    QCoreApplication::processEvents();
+    documents.RefreshDocumentList();
+    btnSelectAll->setCaption(SelectAllCaption);
 }
 
 } // namespace documents

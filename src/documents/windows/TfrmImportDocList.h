@@ -40,6 +40,10 @@ public:
     QCheckBox* chkDelete;
     widgets::PictureButton* btnClose;
 
+    // The program's one DocumentOperations object; see TfrmDocumentAdmin.
+    void useOperations(DocumentOperations& operations) { m_operations = &operations; }
+    DocumentOperations& operations() const;
+
     // The logged-in user's entries from the server, left open: the check-in
     // finds each checked row's entry in it.
     void OpenImportList();
@@ -55,6 +59,9 @@ public:
     void btnSelectAllClick();
     void btnCloseClick();
     void btnInClick();
+
+private:
+    DocumentOperations* m_operations = nullptr;
 };
 
 extern TfrmImportDocList* frmImportDocList;

@@ -4,11 +4,7 @@
 #include "platform/SpecialFolders.h"
 
 #include <QDir>
-#include <QFile>
-#include <QGuiApplication>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 
 using namespace platform;
 
@@ -68,33 +64,37 @@ private Q_SLOTS:
         QCOMPARE(script.shown()[1].folder, QStringLiteral("/home"));
     }
 
-    // The real shell open hands the file to the desktop's opener.
-    void shellOpenStartsTheDesktopOpener()
+    void answerForAnotherKindOfDialogIsReported_data()
     {
-        QTemporaryDir dir;
-        const QString record = dir.filePath(QStringLiteral("opened.txt"));
-        const QString opener = dir.filePath(QStringLiteral("xdg-open"));
-        QFile script(opener);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\n").arg(record).toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString document = dir.filePath(QStringLiteral("report one.txt"));
-        QFile(document).open(QIODevice::WriteOnly);
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("folder answer met by a message box")
+            << int(ScriptedDialogs::Kind::Message)
+            << "The next scripted answer is for a folder dialog, but a message box was asked for (\"Overwrite?\").";
+        QTest::newRow("folder answer met by a file dialog")
+            << int(ScriptedDialogs::Kind::OpenFiles)
+            << "The next scripted answer is for a folder dialog, but a file dialog was asked for (\"\").";
+    }
 
-        const QByteArray oldPath = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(dir.path()) + ':' + oldPath);
-        const bool started = openWithDesktop(document);
-        qputenv("PATH", oldPath);
-
-        QVERIFY(started);
-        const auto recorded = [&record] {
-            QFile opened(record);
-            return opened.open(QIODevice::ReadOnly) ? QString::fromUtf8(opened.readAll()).trimmed() : QString();
-        };
-        QTRY_COMPARE(recorded(), QUrl::fromLocalFile(document).toString());
+    void answerForAnotherKindOfDialogIsReported()
+    {
+        QFETCH(int, asked);
+        QFETCH(QString, problem);
+        ScriptedDialogs script;
+        QStringList problems;
+        script.onMisuse = [&](const QString& text) { problems << text; };
+        script.answerNextBrowseFolder(QStringLiteral("/tmp/out"));
+        if (ScriptedDialogs::Kind(asked) == ScriptedDialogs::Kind::Message)
+            QCOMPARE(script.message(QStringLiteral("Overwrite?"), MessageIcon::Question,
+                                    MessageButton::Yes | MessageButton::No, {}),
+                     MessageButton::Yes);
+        else
+            QCOMPARE(script.openFiles(QStringLiteral("Open"), QStringLiteral("/home"), {}), QStringList());
+        QCOMPARE(problems, QStringList{problem});
+        // The answer stays for the dialog it was meant for.
+        QCOMPARE(script.browseFolder(QStringLiteral("Export"), QStringLiteral("/home")), QStringLiteral("/tmp/out"));
     }
 };
 
-QTEST_MAIN(ServicesTest)
+QTEST_GUILESS_MAIN(ServicesTest)
 #include "ServicesTest.moc"

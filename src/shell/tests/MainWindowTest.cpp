@@ -296,7 +296,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         startLoggedIn(login);
         QStringList shownModally;
-        f->main().ShowModal = [&](QDialog& window) { shownModally.append(window.objectName()); };
+        f->main().showModal = [&](QDialog& window) { shownModally.append(window.objectName()); };
 
         f->main().findChild<QPushButton*>(button)->click();
 

@@ -22,7 +22,7 @@ ShellFixture::ShellFixture()
     platform::installDialogs(std::move(dialogs));
 
     m_program = std::make_unique<ProgramWindows>();
-    main().EndProgram = [this] { ++m_endRequests; };
+    main().endProgram = [this] { ++m_endRequests; };
     QObject::connect(frmLogin, &widgets::Form::shown, frmLogin, [this] { ++m_loginShowings; });
 
     m_poll.setInterval(10);

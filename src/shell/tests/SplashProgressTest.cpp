@@ -4,7 +4,9 @@
 
 #include "documents/windows/TfrmDocumentAdmin.h"
 #include "shell/TfrmSplashscreen.h"
-#include "shell/common/TfrmWaiting.h"
+#include "widgets/TfrmWaiting.h"
+
+using widgets::frmWaiting;
 #include "widgets/ActivityIndicator.h"
 
 #include <QLabel>

@@ -14,6 +14,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QTimer>
 
 #include <stdexcept>
@@ -249,6 +252,33 @@ private Q_SLOTS:
         QCOMPARE(shownFormat, Qt::PlainText);
         QCOMPARE(shownTitle, QGuiApplication::applicationDisplayName());
         QCOMPARE(shownIcon, boxIcon);
+    }
+
+    // The real shell open hands the file to the desktop's opener.
+    void shellOpenStartsTheDesktopOpener()
+    {
+        QTemporaryDir dir;
+        const QString record = dir.filePath(QStringLiteral("opened.txt"));
+        const QString opener = dir.filePath(QStringLiteral("xdg-open"));
+        QFile script(opener);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\n").arg(record).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString document = dir.filePath(QStringLiteral("report one.txt"));
+        QFile(document).open(QIODevice::WriteOnly);
+
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(dir.path()) + ':' + oldPath);
+        const bool started = widgets::openWithDesktop(document);
+        qputenv("PATH", oldPath);
+
+        QVERIFY(started);
+        const auto recorded = [&record] {
+            QFile opened(record);
+            return opened.open(QIODevice::ReadOnly) ? QString::fromUtf8(opened.readAll()).trimmed() : QString();
+        };
+        QTRY_COMPARE(recorded(), QUrl::fromLocalFile(document).toString());
     }
 };
 

@@ -117,19 +117,20 @@ struct Vault {
     data::testing::TestVault vault;
     data::TDataModule1 dm;
     DocumentOperations operations;
+    Session session;
 
-    explicit Vault(data::Provider provider) : vault(provider), operations(dm, Session{})
+    explicit Vault(data::Provider provider) : vault(provider), operations(dm)
     {
         dm.adoConKorrimad.setConnectionString(vault.connectionString());
         dm.adoConKorrimad.open();
         const int userId = data::testing::addUser(dm, QStringLiteral("Bench"), QStringLiteral("bench"));
         const int categoryNo = data::testing::addCategory(dm, QStringLiteral("Bench"), 1, userId);
-        operations.setSession(Session::fixed(userId, categoryNo));
+        session = Session{userId, 1, categoryNo};
     }
 
     QList<NewDocument> add(const QStringList& paths)
     {
-        auto batch = operations.beginNewDocuments();
+        auto batch = operations.beginNewDocuments(session);
         return batch.add(paths);
     }
 
@@ -138,7 +139,7 @@ struct Vault {
         data::StoredProcedure& list = dm.usp_q_Document_Administration;
         list.close();
         list.setParam(data::params::usp_q_Document_Administration::ii_Category_No,
-                      operations.procedures().session().categoryNo());
+                      session.categoryNo());
         list.open();
         list.locate(QStringLiteral("Document_No"), documentNo);
         ExportRequest request = ExportRequest::fromDocumentRow(list, folder);
@@ -249,13 +250,13 @@ void runCase(const QString& name, const QString& backend, const QString& folder)
                 resetPeak();
             }
             QString target;
-            const double checkout = secondsOf([&] { target = vault.operations.ExportDocument(request); });
+            const double checkout = secondsOf([&] { target = vault.operations.exportDocument(vault.session, request); });
             if (name == QLatin1String("checkout")) {
                 best.take("operation", checkout);
                 best.takePeak();
             }
 
-            vault.operations.procedures().OpenImportList();
+            vault.operations.procedures(vault.session).OpenImportList();
             data::StoredProcedure& list = vault.dm.usp_q_ImportDocList;
             list.first();
             const QList<ImportListItem> rows{{list.text(QStringLiteral("ImportList_No")), target}};
@@ -264,7 +265,7 @@ void runCase(const QString& name, const QString& backend, const QString& folder)
                 resetPeak();
             }
             CheckInSummary summary;
-            const double checkin = secondsOf([&] { summary = vault.operations.CheckInEntries(rows, true); });
+            const double checkin = secondsOf([&] { summary = vault.operations.checkInEntries(vault.session, rows, true); });
             if (summary.checkedIn != 1)
                 throw platform::Failure(QStringLiteral("the check-in did not commit"));
             if (name == QLatin1String("checkin")) {

@@ -67,7 +67,7 @@ private Q_SLOTS:
             paths << f->writeFile(files[i], sampleBytes(sizes[i], quint32(i + 1)));
 
         RecordingSink sink;
-        auto batch = f->operations.beginNewDocuments();
+        auto batch = f->operations.beginNewDocuments(f->session());
         QVERIFY(f->operations.isRunning());
         const QList<NewDocument> added = batch.add(paths, &sink);
         QVERIFY(!f->operations.isRunning());
@@ -123,7 +123,7 @@ private Q_SLOTS:
         }
 
         RecordingSink sink;
-        auto batch = f->operations.beginNewDocuments();
+        auto batch = f->operations.beginNewDocuments(f->session());
         QCOMPARE(failureOf([&] { batch.add({first, second, third}, &sink); }), message.arg(second));
 
         QCOMPARE(f->inspect.count(QStringLiteral("Document")), 0);
@@ -140,7 +140,7 @@ private Q_SLOTS:
     {
         RecordingSink sink;
         {
-            auto batch = f->operations.beginNewDocuments();
+            auto batch = f->operations.beginNewDocuments(f->session());
             QVERIFY(f->dm.adoConKorrimad.inTransaction());
             QVERIFY(batch.add({}, &sink).isEmpty());
             QVERIFY(!f->dm.adoConKorrimad.inTransaction());
@@ -154,8 +154,8 @@ private Q_SLOTS:
     void abandonedBatchRollsBack()
     {
         {
-            auto batch = f->operations.beginNewDocuments();
-            f->operations.procedures().AddNewDocument(f->writeFile(QStringLiteral("stray.txt"), "x"));
+            auto batch = f->operations.beginNewDocuments(f->session());
+            f->operations.procedures(f->session()).AddNewDocument(f->writeFile(QStringLiteral("stray.txt"), "x"));
         }
         QVERIFY(!f->dm.adoConKorrimad.inTransaction());
         QVERIFY(!f->operations.isRunning());
@@ -171,13 +171,13 @@ private Q_SLOTS:
         QStringList refusals;
         RecordingSink sink;
         sink.onAdvanced = [&] {
-            refusals << failureOf([&] { f->operations.beginNewDocuments(); });
-            refusals << failureOf([&] { f->operations.ExportDocument(request, &sink); });
+            refusals << failureOf([&] { f->operations.beginNewDocuments(f->session()); });
+            refusals << failureOf([&] { f->operations.exportDocument(f->session(), request, &sink); });
         };
-        auto batch = f->operations.beginNewDocuments();
+        auto batch = f->operations.beginNewDocuments(f->session());
         batch.add({f->writeFile(QStringLiteral("a.txt"), "a"), f->writeFile(QStringLiteral("b.txt"), "b")}, &sink);
 
-        QCOMPARE(refusals, QStringList(4, DocumentOperations::OperationRunningMessage()));
+        QCOMPARE(refusals, QStringList(4, DocumentOperations::operationRunningMessage()));
         // The refused export neither finished the running batch's progress
         // nor touched the database.
         QCOMPARE(sink.events, QStringList({QStringLiteral("started Importing Data... 2"), QStringLiteral("1 of 2"),
@@ -192,7 +192,7 @@ private Q_SLOTS:
     {
         const QString name = QString(250, QLatin1Char('n'));
         const QString path = f->writeFile(name, "x");
-        auto batch = f->operations.beginNewDocuments();
+        auto batch = f->operations.beginNewDocuments(f->session());
         QCOMPARE(failureOf([&] { batch.add({path}); }),
                  QStringLiteral("The value for Log_Description is longer than 255 characters."));
         QCOMPARE(f->inspect.count(QStringLiteral("Document")), 0);

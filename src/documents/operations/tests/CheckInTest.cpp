@@ -35,14 +35,14 @@ class CheckInTest : public QObject {
             paths << f->writeFile(QStringLiteral("source/") + name, "first " + name.toUtf8());
         const QList<int> numbers = f->addDocuments(paths);
         for (int number : numbers)
-            f->operations.ExportDocument(f->documentRow(number, m_folder));
+            f->operations.exportDocument(f->session(), f->documentRow(number, m_folder));
         return numbers;
     }
 
     // The import list as its window shows it after a refill, every row checked.
     QList<ImportListItem> filledList()
     {
-        f->operations.procedures().OpenImportList();
+        f->operations.procedures(f->session()).OpenImportList();
         data::StoredProcedure& list = f->dm.usp_q_ImportDocList;
         QList<ImportListItem> rows;
         for (list.first(); !list.eof(); list.next())
@@ -87,7 +87,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(rows[1].path));
 
         RecordingSink sink;
-        const CheckInSummary summary = f->operations.CheckInEntries(rows, false, &sink);
+        const CheckInSummary summary = f->operations.checkInEntries(f->session(), rows, false, &sink);
 
         QCOMPARE(summary.checkedIn, 1);
         QVERIFY(summary.stoppedAtMissingFile);
@@ -146,7 +146,7 @@ private Q_SLOTS:
         }
 
         RecordingSink sink;
-        const CheckInSummary summary = f->operations.CheckInEntries(rows, deleteOnImport, &sink);
+        const CheckInSummary summary = f->operations.checkInEntries(f->session(), rows, deleteOnImport, &sink);
 
         const bool firstCommitted = trouble == Trouble::None;
         QCOMPARE(summary.checkedIn, firstCommitted ? 2 : 1);
@@ -174,13 +174,13 @@ private Q_SLOTS:
     {
         const int number = checkedOut({QStringLiteral("memo.txt")}).first();
         const QString second = f->writeFile(QStringLiteral("elsewhere/memo-v2.txt"), "second version, longer");
-        f->operations.procedures().AddImportListEntry(second, number);
+        f->operations.procedures(f->session()).AddImportListEntry(second, number);
         f->writeFile(QStringLiteral("out/memo.txt"), "first version");
         const QList<ImportListItem> rows = filledList();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[1].path, second);
 
-        QCOMPARE(f->operations.CheckInEntries(rows, false).checkedIn, 2);
+        QCOMPARE(f->operations.checkInEntries(f->session(), rows, false).checkedIn, 2);
 
         QCOMPARE(f->storedContent(number), QByteArray("second version, longer"));
         const QList<QStringList> log = f->inspect.log(number);
@@ -201,7 +201,7 @@ private Q_SLOTS:
         QCOMPARE(f->inspect.importList().first().value(1), QString::number(f->letters));
         f->currentCategory = f->plans;
 
-        QCOMPARE(f->operations.CheckInEntries(rows, false).checkedIn, 1);
+        QCOMPARE(f->operations.checkInEntries(f->session(), rows, false).checkedIn, 1);
 
         QCOMPARE(f->inspect.log(number).last().value(4), QString::number(f->plans));
         QCOMPARE(f->inspect.document(number).value(4), QString::number(f->letters));
@@ -216,7 +216,7 @@ private Q_SLOTS:
         rows.prepend(ImportListItem{QStringLiteral("99999"), rows.first().path});
 
         RecordingSink sink;
-        const CheckInSummary summary = f->operations.CheckInEntries(rows, false, &sink);
+        const CheckInSummary summary = f->operations.checkInEntries(f->session(), rows, false, &sink);
 
         QCOMPARE(summary.checkedIn, 1);
         QCOMPARE(sink.events, QStringList({QStringLiteral("started Importing Data... 2"),

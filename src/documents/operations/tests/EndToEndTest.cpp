@@ -33,7 +33,7 @@ private Q_SLOTS:
             return QStringList{text, status, size, ada, letters};
         };
         auto importListRows = [&] {
-            f.operations.procedures().OpenImportList();
+            f.operations.procedures(f.session()).OpenImportList();
             QList<ImportListItem> rows;
             data::StoredProcedure& list = f.dm.usp_q_ImportDocList;
             for (list.first(); !list.eof(); list.next())
@@ -52,7 +52,7 @@ private Q_SLOTS:
         // Export.
         const QString out = f.work.filePath(QStringLiteral("out"));
         QDir().mkpath(out);
-        const QString exported = f.operations.ExportDocument(f.documentRow(number, out));
+        const QString exported = f.operations.exportDocument(f.session(), f.documentRow(number, out));
         QCOMPARE(exported, out + QStringLiteral("/report.doc"));
         QCOMPARE(readAll(exported), first);
         QCOMPARE(f.inspect.document(number).value(1), QStringLiteral("OUT"));
@@ -60,7 +60,7 @@ private Q_SLOTS:
 
         // Edit and check in.
         f.writeFile(QStringLiteral("out/report.doc"), edited);
-        QCOMPARE(f.operations.CheckInEntries(importListRows(), false).checkedIn, 1);
+        QCOMPARE(f.operations.checkInEntries(f.session(), importListRows(), false).checkedIn, 1);
         QCOMPARE(f.inspect.document(number),
                  QStringList({QStringLiteral("report.doc"), QStringLiteral("IN"), QStringLiteral("4.88 KB"), ada,
                               letters}));
@@ -85,7 +85,7 @@ private Q_SLOTS:
         const QString versions = f.work.filePath(QStringLiteral("versions"));
         QDir().mkpath(versions);
         history.first();
-        const QString restored = f.operations.ExportVersion(VersionRequest::fromVersionRow(history, versions));
+        const QString restored = f.operations.exportVersion(f.session(), VersionRequest::fromVersionRow(history, versions));
         QCOMPARE(restored, versions + QStringLiteral("/report.doc"));
         QCOMPARE(readAll(restored), first);
         QCOMPARE(f.inspect.document(number).value(1), QStringLiteral("IN"));
@@ -93,7 +93,7 @@ private Q_SLOTS:
         QCOMPARE(f.inspect.importList(), QList<QStringList>({{restored, letters, ada, QString::number(number)}}));
 
         // Check the old content in: it is current again.
-        QCOMPARE(f.operations.CheckInEntries(importListRows(), true).checkedIn, 1);
+        QCOMPARE(f.operations.checkInEntries(f.session(), importListRows(), true).checkedIn, 1);
         QCOMPARE(f.inspect.document(number),
                  QStringList({QStringLiteral("report.doc"), QStringLiteral("IN"), QStringLiteral("2.93 KB"), ada,
                               letters}));

@@ -102,20 +102,20 @@ private Q_SLOTS:
             f->writeFile(QStringLiteral("out/plan.doc"), QByteArray(20000, 'z'));
 
         // Bo exports a document that Ada added; he becomes its holder.
-        f->operations.setSession(Session::fixed(f->bo, f->letters));
+        const Session boSession{f->bo, 2, f->letters};
         RecordingSink sink;
         QStringList opened;
         const ExportRequest request = f->documentRow(number, folder);
         QCOMPARE(request.sizeText, QStringLiteral("4.88 KB"));
         QCOMPARE(request.rowVersion.size(), 8);
         const QString target =
-            directOpen ? f->operations.OpenDocumentDirectly(request, &sink,
+            directOpen ? f->operations.openDocumentDirectly(boSession, request, &sink,
                                                             [&](const QString& path) {
                                                                 opened << path;
                                                                 // opened inside the still open transaction
                                                                 QVERIFY(f->dm.adoConKorrimad.inTransaction());
                                                             })
-                       : f->operations.ExportDocument(request, &sink);
+                       : f->operations.exportDocument(boSession, request, &sink);
 
         QCOMPARE(target, expectedTarget);
         QCOMPARE(opened, directOpen ? QStringList{expectedTarget} : QStringList());
@@ -184,12 +184,12 @@ private Q_SLOTS:
             break;
         case Trouble::CheckedOutMeanwhile: {
             auto other = f->secondClient();
-            DocumentOperations theirs(*other, Session::fixed(f->bo, f->letters));
+            DocumentOperations theirs(*other);
             const QString theirFolder = f->work.filePath(QStringLiteral("theirs"));
             QDir().mkpath(theirFolder);
             ExportRequest theirRequest = request;
             theirRequest.folder = theirFolder;
-            theirs.ExportDocument(theirRequest);
+            theirs.exportDocument(Session{f->bo, 2, f->letters}, theirRequest);
             expected = data::messages::rowChanged();
             break;
         }
@@ -199,7 +199,7 @@ private Q_SLOTS:
         }
 
         RecordingSink sink;
-        QCOMPARE(failureOf([&] { f->operations.ExportDocument(request, &sink); }), expected);
+        QCOMPARE(failureOf([&] { f->operations.exportDocument(f->session(), request, &sink); }), expected);
         QCOMPARE(sink.events.last(), QStringLiteral("finished"));
         QVERIFY(!sink.events.contains(QStringLiteral("1 of 1")));
         QVERIFY(!f->dm.adoConKorrimad.inTransaction());
@@ -263,16 +263,16 @@ private Q_SLOTS:
         QString boOutcome;
         auto boExports = [&] {
             auto boClient = f->secondClient();
-            DocumentOperations bo(*boClient, Session::fixed(f->bo, f->letters));
-            boOutcome = failureOf([&] { bo.ExportDocument(boRequest); });
+            DocumentOperations bo(*boClient);
+            boOutcome = failureOf([&] { bo.exportDocument(Session{f->bo, 2, f->letters}, boRequest); });
         };
 
         if (!overlapping) {
-            f->operations.ExportDocument(adaRequest);
+            f->operations.exportDocument(f->session(), adaRequest);
             boExports();
         } else {
             std::thread boThread;
-            f->operations.OpenDocumentDirectly(adaRequest, nullptr, [&](const QString&) {
+            f->operations.openDocumentDirectly(f->session(), adaRequest, nullptr, [&](const QString&) {
                 // Ada's check-out is written but not committed: Bo's must wait
                 // for it on the server and then see the new row version.
                 boThread = std::thread(boExports);

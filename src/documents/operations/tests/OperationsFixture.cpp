@@ -11,11 +11,10 @@
 
 using data::TDataModule1;
 using documents::DocumentOperations;
-using documents::Session;
 
 OperationsFixture::OperationsFixture(data::Provider provider)
     : vault(provider),
-      operations(dm, Session{}),
+      operations(dm),
       inspect(vault)
 {
     dm.adoConKorrimad.setConnectionString(vault.connectionString());
@@ -25,7 +24,6 @@ OperationsFixture::OperationsFixture(data::Provider provider)
     letters = data::testing::addCategory(dm, QStringLiteral("Letters"), 5, ada);
     plans = data::testing::addCategory(dm, QStringLiteral("Plans"), 5, ada);
     currentCategory = letters;
-    operations.setSession(Session{ada, [this] { return currentCategory; }});
 }
 
 OperationsFixture::~OperationsFixture() = default;
@@ -37,7 +35,7 @@ QString OperationsFixture::writeFile(const QString& relativePath, const QByteArr
 
 QList<int> OperationsFixture::addDocuments(const QStringList& paths)
 {
-    auto batch = operations.beginNewDocuments();
+    auto batch = operations.beginNewDocuments(session());
     QList<int> numbers;
     for (const documents::NewDocument& document : batch.add(paths))
         numbers << document.documentNo;

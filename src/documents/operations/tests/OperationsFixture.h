@@ -27,10 +27,13 @@ public:
     int bo = 0;  // "Bo Clerk"
     int letters = 0;
     int plans = 0;
-    int currentCategory = 0; // what the session reads as the current category
+    int currentCategory = 0; // the category the session works in
     documents::DocumentOperations operations;
     QTemporaryDir work;
     VaultInspector inspect;
+
+    // Ada's session in the current category.
+    documents::Session session() const { return documents::Session{ada, 1, currentCategory}; }
 
     // A file of these bytes at work/relativePath (folders made as needed).
     QString writeFile(const QString& relativePath, const QByteArray& bytes) const;

@@ -25,12 +25,12 @@ class VersionExportTest : public QObject {
         m_document = f->addDocuments({f->writeFile(QStringLiteral("source/report.doc"), "version one")}).first();
         m_out = f->work.filePath(QStringLiteral("out"));
         QDir().mkpath(m_out);
-        const QString exported = f->operations.ExportDocument(f->documentRow(m_document, m_out));
+        const QString exported = f->operations.exportDocument(f->session(), f->documentRow(m_document, m_out));
         f->writeFile(QStringLiteral("out/report.doc"), "version two, longer");
-        f->operations.procedures().OpenImportList();
+        f->operations.procedures(f->session()).OpenImportList();
         f->dm.usp_q_ImportDocList.first();
         const QString entry = f->dm.usp_q_ImportDocList.text(QStringLiteral("ImportList_No"));
-        QCOMPARE(f->operations.CheckInEntries({{entry, exported}}, false).checkedIn, 1);
+        QCOMPARE(f->operations.checkInEntries(f->session(), {{entry, exported}}, false).checkedIn, 1);
     }
 
     // The history list's row for the version at this index.
@@ -89,7 +89,7 @@ private Q_SLOTS:
         QFETCH(QString, expectedName);
         QFETCH(bool, fileThere);
         if (userHasEntry)
-            f->operations.ExportDocument(f->documentRow(m_document, m_out));
+            f->operations.exportDocument(f->session(), f->documentRow(m_document, m_out));
         const QString folder = f->work.filePath(QStringLiteral("versions"));
         QDir().mkpath(folder);
         if (fileThere)
@@ -103,7 +103,7 @@ private Q_SLOTS:
         QCOMPARE(request.sizeText, QStringLiteral("11 Bytes"));
         if (!logText.isEmpty())
             request.logDescription = logText;
-        const QString target = f->operations.ExportVersion(request);
+        const QString target = f->operations.exportVersion(f->session(), request);
 
         QCOMPARE(target, folder + QLatin1Char('/') + expectedName);
         QCOMPARE(readAll(target), QByteArray("version one"));
@@ -132,17 +132,17 @@ private Q_SLOTS:
         const QString name = QStringLiteral("minutes 10:30.txt");
         m_document = f->addDocuments({f->writeFile(QStringLiteral("source/") + name, "first")}).first();
         QCOMPARE(f->inspect.document(m_document).value(0), name);
-        const QString exported = f->operations.ExportDocument(f->documentRow(m_document, m_out));
+        const QString exported = f->operations.exportDocument(f->session(), f->documentRow(m_document, m_out));
         QCOMPARE(exported, m_out + QLatin1Char('/') + name);
         f->writeFile(QStringLiteral("out/") + name, "second");
-        f->operations.procedures().OpenImportList();
+        f->operations.procedures(f->session()).OpenImportList();
         f->dm.usp_q_ImportDocList.first();
         const QString entry = f->dm.usp_q_ImportDocList.text(QStringLiteral("ImportList_No"));
-        QCOMPARE(f->operations.CheckInEntries({{entry, exported}}, false).checkedIn, 1);
+        QCOMPARE(f->operations.checkInEntries(f->session(), {{entry, exported}}, false).checkedIn, 1);
         const QString folder = f->work.filePath(QStringLiteral("versions"));
         QDir().mkpath(folder);
 
-        const QString target = f->operations.ExportVersion(version(0, folder));
+        const QString target = f->operations.exportVersion(f->session(), version(0, folder));
 
         QCOMPARE(target, folder + QLatin1Char('/') + name);
         QCOMPARE(readAll(target), QByteArray("first"));
@@ -175,7 +175,7 @@ private Q_SLOTS:
         VersionRequest request = version(0, folder);
         request.logDescription = logText;
 
-        QCOMPARE(failureOf([&] { f->operations.ExportVersion(request); }), UnsafeFileNameMessage(name));
+        QCOMPARE(failureOf([&] { f->operations.exportVersion(f->session(), request); }), UnsafeFileNameMessage(name));
 
         QVERIFY(QDir(folder).isEmpty());
         QCOMPARE(QDir(f->work.filePath(QStringLiteral("versions"))).entryList(QDir::Files), QStringList());
@@ -193,7 +193,7 @@ private Q_SLOTS:
         QDir().mkpath(folder);
         const int logBefore = int(f->inspect.log(m_document).size());
 
-        QCOMPARE(failureOf([&] { f->operations.ExportVersion(version(0, folder)); }),
+        QCOMPARE(failureOf([&] { f->operations.exportVersion(f->session(), version(0, folder)); }),
                  QStringLiteral("The value for ImportList_Path is longer than 255 characters."));
 
         QCOMPARE(readAll(folder + QStringLiteral("/report.doc")), QByteArray("version one"));

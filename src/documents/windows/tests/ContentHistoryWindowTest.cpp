@@ -75,7 +75,7 @@ class ContentHistoryWindowTest : public QObject {
     {
         QVERIFY(f->clickDocument(m_document));
         f->dialogs().clear();
-        history().ShowForSelectedDocument(f->window());
+        history().showForSelectedDocument(f->window());
         QVERIFY(history().isVisible());
     }
 
@@ -121,7 +121,7 @@ private Q_SLOTS:
         SKIP_UNCONFIGURED_BACKEND();
         QFETCH_GLOBAL(int, provider);
         f = std::make_unique<DocumentWindowFixture>(data::Provider(provider));
-        f->window().ShowModal = [](QDialog& window) { window.show(); };
+        f->window().showModal = [](QDialog& window) { window.show(); };
         f->logIn(f->ada, 1);
         f->clickCategory(QStringLiteral("Letters"));
         documentWithTwoVersions();
@@ -177,7 +177,7 @@ private Q_SLOTS:
         if (refusal == Refusal::NoDocumentSelected) {
             f->window().ListView1->clearSelection();
             f->dialogs().clear();
-            history().ShowForSelectedDocument(f->window());
+            history().showForSelectedDocument(f->window());
             QVERIFY(!history().isVisible());
         } else {
             openHistory();

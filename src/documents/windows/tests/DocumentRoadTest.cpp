@@ -78,7 +78,7 @@ private Q_SLOTS:
         f = std::make_unique<DocumentWindowFixture>(data::Provider(provider));
         // The windows the document window opens show without blocking, so
         // the test drives them as the user would.
-        f->window().ShowModal = [](QDialog& window) { window.show(); };
+        f->window().showModal = [](QDialog& window) { window.show(); };
     }
 
     void cleanup() { f.reset(); }

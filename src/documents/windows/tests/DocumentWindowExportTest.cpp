@@ -8,7 +8,7 @@
 #include "documents/operations/DocumentOperations.h"
 #include "documents/operations/FileNames.h"
 #include "documents/operations/tests/OperationsFixture.h"
-#include "shell/common/TfrmWaiting.h"
+#include "widgets/TfrmWaiting.h"
 #include "widgets/FolderBrowseDialog.h"
 #include "widgets/PictureButton.h"
 
@@ -129,8 +129,8 @@ private Q_SLOTS:
         QCOMPARE(f->dialogs().shownMessages().size(), 0);
         const QString target = exportFolder + QStringLiteral("/plan.doc");
         QCOMPARE(readAll(target), content);
-        QCOMPARE(shell::frmWaiting->Label1->text(), QStringLiteral("Exporting Data..."));
-        QCOMPARE(shell::frmWaiting->Label2->text(), QStringLiteral("1 of 1"));
+        QCOMPARE(widgets::frmWaiting->Label1->text(), QStringLiteral("Exporting Data..."));
+        QCOMPARE(widgets::frmWaiting->Label2->text(), QStringLiteral("1 of 1"));
         QVERIFY(f->progressClosed());
         // The list is refilled: the document is out to the exporting user.
         const int row = f->rowOf(number);
@@ -189,7 +189,7 @@ private Q_SLOTS:
         QVERIFY(f->clickDocument(number));
         if (fault == Fault::CheckedOutMeanwhile) {
             auto other = f->secondClient();
-            documents::DocumentOperations operations(*other, documents::Session::fixed(f->bo, f->letters));
+            documents::DocumentOperations operations(*other);
             data::StoredProcedure& list = other->usp_q_Document_Administration;
             list.close();
             list.setParam(1, f->letters);
@@ -197,7 +197,8 @@ private Q_SLOTS:
             QVERIFY(list.locate(QStringLiteral("Document_No"), number));
             const QString otherFolder = f->work.filePath(QStringLiteral("other"));
             QDir().mkpath(otherFolder);
-            operations.ExportDocument(documents::ExportRequest::fromDocumentRow(list, otherFolder));
+            operations.exportDocument(documents::Session{f->bo, 2, f->letters},
+                                      documents::ExportRequest::fromDocumentRow(list, otherFolder));
         }
         const QStringList before = stateOf(number);
         f->dialogs().answerNextBrowseFolder(exportFolder);
@@ -278,7 +279,7 @@ private Q_SLOTS:
         const QString target = openFolder + QStringLiteral("/sheet.xls");
         // Something takes the file away as soon as it has been written.
         const QMetaObject::Connection remover =
-            connect(shell::frmWaiting->xipZip, &QProgressBar::valueChanged, this, [target](int value) {
+            connect(widgets::frmWaiting->xipZip, &QProgressBar::valueChanged, this, [target](int value) {
                 if (value == 1)
                     QFile::remove(target);
             });

@@ -6,7 +6,7 @@
 #include "documents/codec/FileSize.h"
 #include "platform/Failure.h"
 #include "platform/ProgramFolder.h"
-#include "shell/common/TfrmWaiting.h"
+#include "widgets/TfrmWaiting.h"
 #include "widgets/PictureButton.h"
 
 #include <QDir>
@@ -36,9 +36,9 @@ DocumentWindowFixture::DocumentWindowFixture(data::Provider provider) : vault(pr
     platform::installDialogs(std::move(dialogs));
 
     m_program = std::make_unique<shell::ProgramWindows>();
-    main().EndProgram = [] {};
+    main().endProgram = [] {};
     // The import list is another window's business; it must never block here.
-    window().ShowModal = [](QDialog&) {};
+    window().showModal = [](QDialog&) {};
 
     data::TDataModule1& data = dm();
     data.adoConKorrimad.setConnectionString(vault.connectionString());
@@ -53,8 +53,8 @@ DocumentWindowFixture::DocumentWindowFixture(data::Provider provider) : vault(pr
 
 DocumentWindowFixture::~DocumentWindowFixture()
 {
-    if (shell::frmWaiting)
-        shell::frmWaiting->hide();
+    if (widgets::frmWaiting)
+        widgets::frmWaiting->hide();
     m_inspector.reset();
     m_program.reset();
     platform::installDialogs(std::make_unique<platform::ScriptedDialogs>());
@@ -217,7 +217,7 @@ void DocumentWindowFixture::addThroughWindow(const QStringList& paths)
 
 bool DocumentWindowFixture::progressClosed()
 {
-    return QTest::qWaitFor([] { return !shell::frmWaiting->isVisible(); }, 3000);
+    return QTest::qWaitFor([] { return !widgets::frmWaiting->isVisible(); }, 3000);
 }
 
 QList<int> DocumentWindowFixture::documentsIn(int category)

@@ -7,7 +7,7 @@
 
 #include "documents/operations/DocumentOperations.h"
 #include "documents/operations/tests/OperationsFixture.h"
-#include "shell/common/TfrmWaiting.h"
+#include "widgets/TfrmWaiting.h"
 #include "widgets/PictureButton.h"
 
 #include <QLabel>
@@ -26,7 +26,7 @@ class ProgressShowings {
 public:
     ProgressShowings()
     {
-        m_connection = QObject::connect(shell::frmWaiting, &widgets::Form::shown, [this] { ++count; });
+        m_connection = QObject::connect(widgets::frmWaiting, &widgets::Form::shown, [this] { ++count; });
     }
     ~ProgressShowings() { QObject::disconnect(m_connection); }
     int count = 0;
@@ -40,7 +40,7 @@ private:
 void whileTheBatchRuns(std::function<void()> action)
 {
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(shell::frmWaiting, &widgets::Form::shown, [connection, action] {
+    *connection = QObject::connect(widgets::frmWaiting, &widgets::Form::shown, [connection, action] {
         QObject::disconnect(*connection);
         action();
     });
@@ -119,9 +119,9 @@ private Q_SLOTS:
 
         // The progress window counted every file and closes itself.
         QCOMPARE(progress.count, 1);
-        QCOMPARE(shell::frmWaiting->Label1->text(), QStringLiteral("Importing Data..."));
-        QCOMPARE(shell::frmWaiting->Label2->text(), QStringLiteral("%1 of %1").arg(files.size()));
-        QCOMPARE(shell::frmWaiting->xipZip->value(), int(files.size()));
+        QCOMPARE(widgets::frmWaiting->Label1->text(), QStringLiteral("Importing Data..."));
+        QCOMPARE(widgets::frmWaiting->Label2->text(), QStringLiteral("%1 of %1").arg(files.size()));
+        QCOMPARE(widgets::frmWaiting->xipZip->value(), int(files.size()));
         QVERIFY(f->window().OperationFinished);
         QVERIFY(f->progressClosed());
 
@@ -242,7 +242,7 @@ private Q_SLOTS:
         f->addThroughWindow(files);
 
         QCOMPARE(f->dialogs().shownMessages().size(), 1);
-        QCOMPARE(f->dialogs().lastMessage(), documents::DocumentOperations::OperationRunningMessage());
+        QCOMPARE(f->dialogs().lastMessage(), documents::DocumentOperations::operationRunningMessage());
         QCOMPARE(f->dialogs().shownMessages().first().icon, MessageIcon::Information);
         // Only the one file dialog, no folder dialog; the batch went on.
         QCOMPARE(f->dialogs().shown().size(), 2);

@@ -8,7 +8,7 @@
 #include <QLocale>
 #include <QTest>
 
-using documents::CompareListTexts;
+using documents::compareListTexts;
 using documents::DocumentListModel;
 
 namespace {
@@ -61,8 +61,8 @@ private Q_SLOTS:
         QFETCH(QString, a);
         QFETCH(QString, b);
         QFETCH(int, order);
-        const int forward = CompareListTexts(a, b);
-        const int backward = CompareListTexts(b, a);
+        const int forward = compareListTexts(a, b);
+        const int backward = compareListTexts(b, a);
         QCOMPARE((forward > 0) - (forward < 0), order);
         QCOMPARE((backward > 0) - (backward < 0), -order);
     }
@@ -111,7 +111,7 @@ private Q_SLOTS:
         QItemSelectionModel selection(&model);
         selection.select(model.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 
-        model.sortRows([](const auto& a, const auto& b) { return CompareListTexts(a.text(0), b.text(0)) < 0; });
+        model.sortRows([](const auto& a, const auto& b) { return compareListTexts(a.text(0), b.text(0)) < 0; });
 
         QStringList order;
         for (int row = 0; row < model.rowCount(); ++row)

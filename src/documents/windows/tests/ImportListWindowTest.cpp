@@ -8,7 +8,8 @@
 #include "documents/operations/tests/OperationsFixture.h"
 #include "documents/windows/TfrmImportDocList.h"
 #include "platform/Failure.h"
-#include "shell/common/TfrmWaiting.h"
+#include "documents/windows/WindowOperation.h"
+#include "widgets/TfrmWaiting.h"
 #include "widgets/PictureButton.h"
 
 #include <QCheckBox>
@@ -123,7 +124,7 @@ private Q_SLOTS:
         SKIP_UNCONFIGURED_BACKEND();
         QFETCH_GLOBAL(int, provider);
         f = std::make_unique<DocumentWindowFixture>(data::Provider(provider));
-        f->window().ShowModal = [](QDialog& window) { window.show(); };
+        f->window().showModal = [](QDialog& window) { window.show(); };
         f->logIn(f->ada, 1);
         f->clickCategory(QStringLiteral("Letters"));
         m_out = f->work.filePath(QStringLiteral("out"));
@@ -192,13 +193,13 @@ private Q_SLOTS:
             f->inspect().rows(QStringLiteral("DELETE FROM ImportDocList WHERE ImportList_Path = '%1' "
                                              "RETURNING ImportList_No")
                                   .arg(second));
-            f->window().operations().procedures().OpenImportList();
+            f->window().operations().procedures(documents::currentSession()).OpenImportList();
         }
         QStringList counterAtStart;
-        connect(shell::frmWaiting, &widgets::Form::shown, this,
-                [&] { counterAtStart << shell::frmWaiting->Label2->text(); });
+        connect(widgets::frmWaiting, &widgets::Form::shown, this,
+                [&] { counterAtStart << widgets::frmWaiting->Label2->text(); });
         QList<int> positions;
-        connect(shell::frmWaiting->xipZip, &QProgressBar::valueChanged, this,
+        connect(widgets::frmWaiting->xipZip, &QProgressBar::valueChanged, this,
                 [&](int value) {
                     // The reset to 0 at the start shows in the counter text.
                     if (value > 0)
@@ -215,9 +216,9 @@ private Q_SLOTS:
             QVERIFY(counterAtStart.isEmpty());
         } else {
             QCOMPARE(counterAtStart, strings({"0 of 3"}));
-            QCOMPARE(shell::frmWaiting->xipZip->maximum(), 3);
+            QCOMPARE(widgets::frmWaiting->xipZip->maximum(), 3);
             QCOMPARE(positions, progress);
-            QCOMPARE(shell::frmWaiting->Label2->text(), QStringLiteral("%1 of 3").arg(progress.last()));
+            QCOMPARE(widgets::frmWaiting->Label2->text(), QStringLiteral("%1 of 3").arg(progress.last()));
             QVERIFY(f->progressClosed());
         }
 
@@ -293,7 +294,7 @@ private Q_SLOTS:
         const int number = checkedOut({QStringLiteral("memo.txt")}).first();
         f->writeFile(QStringLiteral("out/memo.txt"), "first version");
         const QString second = f->writeFile(QStringLiteral("elsewhere/memo-v2.txt"), "second version, longer");
-        f->window().operations().procedures().AddImportListEntry(second, number);
+        f->window().operations().procedures(documents::currentSession()).AddImportListEntry(second, number);
 
         openImportList();
         QCOMPARE(listed(TfrmImportDocList::Filename), QStringList({m_out + QStringLiteral("/memo.txt"), second}));
@@ -393,7 +394,7 @@ private Q_SLOTS:
         openImportList();
         importList().btnSelectAll->click();
         bool pressed = false;
-        connect(shell::frmWaiting, &widgets::Form::shown, this, [&] {
+        connect(widgets::frmWaiting, &widgets::Form::shown, this, [&] {
             if (!std::exchange(pressed, true))
                 importList().btnIn->click();
         });
@@ -402,7 +403,7 @@ private Q_SLOTS:
 
         QVERIFY(pressed);
         QCOMPARE(messagesShown(f->dialogs()),
-                 QStringList{QStringLiteral("information: ") + documents::DocumentOperations::OperationRunningMessage()});
+                 QStringList{QStringLiteral("information: ") + documents::DocumentOperations::operationRunningMessage()});
         for (int number : numbers) {
             QCOMPARE(f->inspect().document(number).value(1), QStringLiteral("IN"));
             QCOMPARE(f->inspect().log(number).size(), 3);

@@ -6,7 +6,7 @@
 // The two initialisation files beside the program, Ini/DB.ini and
 // Ini/TessivarOptions.ini: their paths, sections and keys, spelled exactly
 // as existing files have them (sections and keys match without regard to case).
-namespace shell::config {
+namespace settings::config {
 
 // The connection file; it may hold the database password, so whatever the
 // program writes there is kept readable by its owner only.
@@ -34,4 +34,4 @@ inline constexpr int defaultCategoryWidth = 200;
 // A stored width above this is taken as damage and the default used instead.
 inline constexpr int maximumCategoryWidth = 4000;
 
-} // namespace shell::config
+} // namespace settings::config

@@ -1,10 +1,10 @@
-#include "shell/common/ConfigFiles.h"
+#include "settings/ConfigFiles.h"
 
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
 
-namespace shell::config {
+namespace settings::config {
 
 QString connectionFilePath()
 {
@@ -22,4 +22,4 @@ QString defaultExportPath()
     return QDir::toNativeSeparators(QDir::rootPath());
 }
 
-} // namespace shell::config
+} // namespace settings::config

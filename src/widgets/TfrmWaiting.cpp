@@ -1,4 +1,4 @@
-#include "shell/common/TfrmWaiting.h"
+#include "widgets/TfrmWaiting.h"
 
 #include "widgets/ActivityIndicator.h"
 
@@ -7,14 +7,23 @@
 #include <QProgressBar>
 #include <QTimer>
 
-namespace shell {
+namespace widgets {
 
 TfrmWaiting* frmWaiting = nullptr;
 
+namespace {
+
+QString counterText(int done, int total)
+{
+    return QStringLiteral("%1 of %2").arg(done).arg(total);
+}
+
+} // namespace
+
 TfrmWaiting::TfrmWaiting(QWidget* parent)
-    : widgets::Form(parent),
+    : Form(parent),
       Label1(new QLabel(QStringLiteral("Importing Data..."), this)),
-      RxGIFAnimator1(new widgets::ActivityIndicator(this)),
+      RxGIFAnimator1(new ActivityIndicator(this)),
       xipZip(new QProgressBar(this)),
       Label2(new QLabel(this)),
       Timer1(new QTimer(this))
@@ -67,9 +76,27 @@ TfrmWaiting::~TfrmWaiting()
         frmWaiting = nullptr;
 }
 
+void TfrmWaiting::startProgress(const QString& title, int total)
+{
+    Label1->setText(title);
+    // The bar is set before the window shows: its activation writes the
+    // counter from the bar.
+    xipZip->setMaximum(total);
+    xipZip->setValue(0);
+    Label2->setText(counterText(0, total));
+    show();
+    QCoreApplication::processEvents();
+}
+
+void TfrmWaiting::showProgress(int done, int total)
+{
+    xipZip->setValue(done);
+    Label2->setText(counterText(done, total));
+}
+
 void TfrmWaiting::FormActivate()
 {
-    Label2->setText(QStringLiteral("%1 of %2").arg(xipZip->value()).arg(xipZip->maximum()));
+    Label2->setText(counterText(xipZip->value(), xipZip->maximum()));
     // It animates only while shown, so the hidden window costs nothing.
     RxGIFAnimator1->start();
     QCoreApplication::processEvents();
@@ -88,4 +115,4 @@ void TfrmWaiting::FormClose()
     RxGIFAnimator1->stop();
 }
 
-} // namespace shell
+} // namespace widgets

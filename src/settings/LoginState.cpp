@@ -1,6 +1,6 @@
-#include "shell/common/LoginState.h"
+#include "settings/LoginState.h"
 
-namespace shell {
+namespace settings {
 namespace {
 
 LoginState*& registered()
@@ -21,4 +21,4 @@ void setMainState(LoginState* state)
     registered() = state;
 }
 
-} // namespace shell
+} // namespace settings

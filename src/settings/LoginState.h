@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace shell {
+namespace settings {
 
 // What the main window keeps for the whole run: whether to connect at its
 // next activation, who is logged in at which security level, and the
@@ -25,4 +25,4 @@ LoginState* mainState();
 // when it goes.
 void setMainState(LoginState* state);
 
-} // namespace shell
+} // namespace settings
