@@ -11,6 +11,7 @@
 #include "platform/Failure.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <libpq-fe.h>
@@ -91,6 +92,23 @@ bool hasNameIndex(const TestVault& vault)
     return PQresultStatus(result.get()) == PGRES_TUPLES_OK && QByteArray(PQgetvalue(result.get(), 0, 0)) == "1";
 }
 
+// Runs statements on a database of the test server as its superuser.
+void runAsSuperuser(const QString& database, const QStringList& statements)
+{
+    const data::ConnectionSettings server = data::ConnectionSettings::parse(qEnvironmentVariable("TESSIVAR_TEST_PG"));
+    const QByteArray host = server.dataSource.toUtf8(), port = QByteArray::number(server.port),
+                     dbname = database.toUtf8(), user = server.user.toUtf8();
+    const char* keys[] = {"host", "port", "dbname", "user", nullptr};
+    const char* values[] = {host.constData(), port.constData(), dbname.constData(), user.constData(), nullptr};
+    std::unique_ptr<PGconn, decltype(&PQfinish)> connection(PQconnectdbParams(keys, values, 0), &PQfinish);
+    for (const QString& statement : statements) {
+        std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(connection.get(), statement.toUtf8().constData()),
+                                                             &PQclear);
+        if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+            throw platform::Failure(QString::fromUtf8(PQerrorMessage(connection.get())).trimmed());
+    }
+}
+
 } // namespace
 
 class SearchIndexTest : public QObject {
@@ -108,6 +126,8 @@ private Q_SLOTS:
     void findsWhatThePlainRuleFinds_data();
     void findsWhatThePlainRuleFinds();
     void documentsAddedAfterTheUpgradeAreFound();
+    void aVaultOwnerWithoutSuperuserRights_data();
+    void aVaultOwnerWithoutSuperuserRights();
 };
 
 void SearchIndexTest::findsWhatThePlainRuleFinds_data()
@@ -241,6 +261,64 @@ void SearchIndexTest::documentsAddedAfterTheUpgradeAreFound()
         std::unique_ptr<Backend> other = vault.connect();
         QCOMPARE(search(*other, QStringLiteral("KEPT"), 3), strs({"Open/Kept.TXT"}));
     } catch (const platform::Failure& failure) {
+        QFAIL(failure.what());
+    }
+}
+
+void SearchIndexTest::aVaultOwnerWithoutSuperuserRights_data()
+{
+    QTest::addColumn<bool>("ownsTheDatabase");
+    QTest::newRow("owner of the database adds the extension") << true;
+    QTest::newRow("a role that may not add extensions goes without the index") << false;
+}
+
+// pg_trgm is a trusted extension: the owner of the database adds it without
+// being a superuser. A role that may create tables but not extensions gets a
+// vault without the index, whose search still answers.
+void SearchIndexTest::aVaultOwnerWithoutSuperuserRights()
+{
+    QFETCH_GLOBAL(int, provider);
+    QFETCH(bool, ownsTheDatabase);
+    if (Provider(provider) != Provider::PostgreSQL)
+        QSKIP("PostgreSQL roles only");
+    const QString role = QStringLiteral("tessivar_owner_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
+    try {
+        runAsSuperuser(QStringLiteral("postgres"), {QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER").arg(role)});
+        {
+            TestVault vault(Provider::PostgreSQL, TestVault::Contents::EmptyDatabase);
+            if (ownsTheDatabase)
+                runAsSuperuser(QStringLiteral("postgres"),
+                               {QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(vault.settings().database, role)});
+            else
+                runAsSuperuser(vault.settings().database,
+                               {QStringLiteral("GRANT CREATE ON SCHEMA public TO %1").arg(role)});
+            data::ConnectionSettings settings = vault.settings();
+            settings.user = role;
+            std::unique_ptr<Backend> backend = data::connectBackend(settings, data::OpenMode::NewVault);
+            data::createVault(*backend, Provider::PostgreSQL);
+            QCOMPARE(hasNameIndex(vault), ownsTheDatabase);
+
+            const int category = backend
+                                     ->callProcedure(QStringLiteral("usp_i_Category"),
+                                                     {Argument{FieldKind::Text, QStringLiteral("Open")},
+                                                      Argument{FieldKind::SmallInt, 1}, Argument{FieldKind::Integer, {}}})
+                                     .at(0)
+                                     .at(0)
+                                     .toInt();
+            backend->callProcedure(QStringLiteral("usp_i_Document"),
+                                   {Argument{FieldKind::Integer, category}, Argument{FieldKind::Text, QStringLiteral("Report_1.TXT")},
+                                    Argument{FieldKind::Text, QStringLiteral("NEW")}, Argument{FieldKind::Blob, QByteArray("x")},
+                                    Argument{FieldKind::Text, QStringLiteral("1 Bytes")}, Argument{FieldKind::Integer, {}}});
+            QCOMPARE(search(*backend, QStringLiteral("RT_1"), 1), strs({"Open/Report_1.TXT"}));
+            QCOMPARE(search(*backend, QStringLiteral("rt%1"), 1), QStringList());
+        }
+        runAsSuperuser(QStringLiteral("postgres"), {QStringLiteral("DROP ROLE %1").arg(role)});
+    } catch (const platform::Failure& failure) {
+        try {
+            runAsSuperuser(QStringLiteral("postgres"), {QStringLiteral("DROP ROLE IF EXISTS %1").arg(role)});
+        } catch (const platform::Failure&) {
+            // The failure reported below is the one that matters.
+        }
         QFAIL(failure.what());
     }
 }
