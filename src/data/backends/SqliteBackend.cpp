@@ -563,11 +563,14 @@ QList<Row> SqliteBackend::findDocuments(const Arguments& a)
         select.bind(1, K::Text, ftsPhrase(folded)).bind(2, a[1]);
         rows = select.rows({K::Text, K::Integer, K::Integer, K::Text, K::Text});
     } else {
+        // Without the index every name is read; the folded compare in SQL
+        // spares building rows for the names that do not match.
         Statement select(*this, QLatin1String(columns)
                                     + QLatin1String("FROM Document d JOIN Category c ON c.Category_No = d.Category_No "
-                                                    "WHERE c.Category_Security_Level >= ?")
+                                                    "WHERE c.Category_Security_Level >= ? AND (?2 = '' OR "
+                                                    "instr(tessivar_fold_case(d.Document_Filename), ?2) > 0)")
                                     + QLatin1String(order));
-        select.bind(1, a[1]);
+        select.bind(1, a[1]).bind(2, K::Text, folded.isEmpty() ? QStringLiteral("") : folded);
         rows = select.rows({K::Text, K::Integer, K::Integer, K::Text, K::Text});
     }
     // Matched here rather than with LIKE: every character of the text is
