@@ -7,6 +7,7 @@
 
 #include "documents/windows/TfrmDocumentSearchList.h"
 #include "documents/windows/TfrmFindInput.h"
+#include "platform/Failure.h"
 #include "widgets/LowerCaseEdit.h"
 #include "widgets/PictureButton.h"
 
@@ -344,6 +345,35 @@ private Q_SLOTS:
         QCOMPARE(shown, messages);
         QVERIFY(frmDocumentSearchList->isVisible());
         QCOMPARE(f->window().selectedRow(), -1);
+    }
+
+    void aFailedSearchIsShownOnceAndTheWindowStays()
+    {
+        f->logIn(f->ada, 1);
+        showWithoutBlocking();
+        f->dm().adoConKorrimad.close();
+        searchFor(QStringLiteral("report"));
+
+        QCOMPARE(f->dialogs().shown().size(), 1);
+        QCOMPARE(f->dialogs().shown().first().icon, MessageIcon::Error);
+        QVERIFY(!f->dialogs().lastMessage().isEmpty());
+        QVERIFY(frmDocumentSearchList->isVisible());
+        QCOMPARE(frmDocumentSearchList->ListView1->rowCount(), 0);
+    }
+
+    void aResultWindowThatCannotOpenIsReported()
+    {
+        f->logIn(f->ada, 1);
+        f->window().ShowModal = [](QDialog& window) { window.show(); };
+        frmFindInput->ShowModal = [](QDialog&) {
+            throw platform::Failure(QStringLiteral("The window could not be shown."));
+        };
+        searchFor(QStringLiteral("report"));
+
+        QCOMPARE(f->dialogs().lastMessage(), QStringLiteral("The window could not be shown."));
+        QCOMPARE(f->dialogs().shown().first().icon, MessageIcon::Information);
+        QVERIFY(frmFindInput->isVisible());
+        QCOMPARE(frmFindInput->edtName->text(), QStringLiteral("report"));
     }
 
     // The windows as the program shows them, modally: Close on the result
