@@ -65,6 +65,40 @@ void createOwnerOnly(const QString& path, const QByteArray& file)
                           .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
+// The text in one letter case, character by character as QString's
+// case-ignoring compare folds it (QString::toCaseFolded may expand a
+// character into two, which that compare never does). Names in the index are
+// folded this way, so a name the compare matches always holds every trigram
+// of the folded fragment.
+QString foldedLikeCompare(const QString& text)
+{
+    QList<uint> characters = text.toUcs4();
+    for (uint& character : characters)
+        character = QChar::toCaseFolded(char32_t(character));
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()), characters.size());
+}
+
+// tessivar_fold_case(text): foldedLikeCompare for the name index's triggers.
+void foldCase(sqlite3_context* context, int, sqlite3_value** values)
+{
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+    const QByteArray folded = foldedLikeCompare(QString::fromUtf8(text, sqlite3_value_bytes(values[0]))).toUtf8();
+    sqlite3_result_text64(context, folded.constData(), sqlite3_uint64(folded.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// The fragment as one FTS5 string, so that the trigram index looks for it
+// as a whole, every character literal.
+QString ftsPhrase(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 } // namespace
 
 SqliteBackend::SqliteBackend(const QString& path, Open open)
@@ -91,6 +125,13 @@ SqliteBackend::SqliteBackend(const QString& path, Open open)
         // The timeout lets a writer wait for another's commit instead of
         // failing at once.
         sqlite3_busy_timeout(m_db, 10000);
+        // Innocuous: the name index's triggers call it, also where the
+        // schema is not trusted.
+        if (sqlite3_create_function_v2(m_db, "tessivar_fold_case", 1,
+                                       SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, &foldCase,
+                                       nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+            throwSqliteFailure(m_db);
     } catch (const Failure& failure) {
         sqlite3_close(m_db);
         throw Failure(QStringLiteral("Cannot open the vault file %1: %2").arg(path, failure.message()));
@@ -209,6 +250,7 @@ void SqliteBackend::applySchemaStep(int version, const QString& script)
 {
     if (m_inTransaction)
         throw Failure(messages::schemaChangeInTransaction());
+    m_hasNameIndex.reset();
     execute("BEGIN IMMEDIATE");
     try {
         // Two programs may open an older vault at once: the write lock taken
@@ -472,20 +514,50 @@ QList<Row> SqliteBackend::findDocuments(const Arguments& a)
     using P = params::usp_q_Find_Document;
     const Argument& fileName = argument(a, P::ivc_Document_FileName);
     const Argument& securityLevel = argument(a, P::isi_Category_Security_Level);
-
-    SqliteStatement select(m_db, "SELECT c.Category_Description, c.Category_No, d.Document_No, d.Document_Status, "
-                                 "d.Document_Filename FROM Document d JOIN Category c ON c.Category_No = d.Category_No "
-                                 "WHERE c.Category_Security_Level >= ? "
-                                 "ORDER BY c.Category_Description, d.Document_Filename, d.Document_No");
-    select.bind(1, securityLevel);
-    QList<Row> rows = select.rows({K::Text, K::Integer, K::Integer, K::Text, K::Text});
-    // Matched here rather than with LIKE: every character of the text is literal,
-    // and letter case is folded beyond ASCII.
     const QString text = fileName.value.toString();
+    // The trigram index needs three characters to look anything up.
+    const QString folded = foldedLikeCompare(text);
+    const bool useIndex = folded.toUcs4().size() >= 3 && hasNameIndex();
+    const char* const columns = "SELECT c.Category_Description, c.Category_No, d.Document_No, d.Document_Status, "
+                                "d.Document_Filename ";
+    const char* const order = " ORDER BY c.Category_Description, d.Document_Filename, d.Document_No";
+    QList<Row> rows;
+    if (useIndex) {
+        SqliteStatement select(m_db, QLatin1String(columns)
+                                    + QLatin1String("FROM Document_Name_Index JOIN Document d ON d.Document_No = "
+                                                    "Document_Name_Index.rowid JOIN Category c ON c.Category_No = "
+                                                    "d.Category_No WHERE Document_Name_Index MATCH ? AND "
+                                                    "c.Category_Security_Level >= ?")
+                                    + QLatin1String(order));
+        select.bind(1, K::Text, ftsPhrase(folded)).bind(2, securityLevel);
+        rows = select.rows({K::Text, K::Integer, K::Integer, K::Text, K::Text});
+    } else {
+        // Without the index every name is read; the folded compare in SQL
+        // spares building rows for the names that do not match.
+        SqliteStatement select(m_db, QLatin1String(columns)
+                                    + QLatin1String("FROM Document d JOIN Category c ON c.Category_No = d.Category_No "
+                                                    "WHERE c.Category_Security_Level >= ? AND (?2 = '' OR "
+                                                    "instr(tessivar_fold_case(d.Document_Filename), ?2) > 0)")
+                                    + QLatin1String(order));
+        select.bind(1, securityLevel).bind(2, K::Text, folded.isEmpty() ? QStringLiteral("") : folded);
+        rows = select.rows({K::Text, K::Integer, K::Integer, K::Text, K::Text});
+    }
+    // Matched here rather than with LIKE: every character of the text is
+    // literal, and letter case is folded beyond ASCII. The index only narrows
+    // the candidates; this compare decides.
     if (!text.isEmpty()) {
         rows.removeIf([&text](const Row& row) { return !row[4].toString().contains(text, Qt::CaseInsensitive); });
     }
     return rows;
+}
+
+bool SqliteBackend::hasNameIndex()
+{
+    if (!m_hasNameIndex) {
+        SqliteStatement exists(m_db, "SELECT count(*) FROM sqlite_master WHERE name = 'Document_Name_Index'");
+        m_hasNameIndex = exists.step() && exists.column(0, FieldKind::Integer).toInt() > 0;
+    }
+    return *m_hasNameIndex;
 }
 
 // Activity log --------------------------------------------------------------

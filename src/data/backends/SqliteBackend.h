@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <optional>
+
 struct sqlite3;
 
 namespace data {
@@ -50,6 +52,8 @@ private:
     QList<Row> documentsOfCategory(const Arguments& a);
     QList<Row> documentContainer(const Arguments& a);
     QList<Row> findDocuments(const Arguments& a);
+    // Whether the vault has the document name index (schema version 3 on).
+    bool hasNameIndex();
     QList<Row> insertLogEntry(const Arguments& a);
     QList<Row> documentLog(const Arguments& a);
     QList<Row> documentVersions(const Arguments& a);
@@ -65,6 +69,7 @@ private:
 
     sqlite3* m_db = nullptr;
     bool m_inTransaction = false;
+    std::optional<bool> m_hasNameIndex;
     QHash<QString, std::pair<Procedure, int>> m_procedures; // with its argument count
 };
 

@@ -4,6 +4,7 @@
 #include "documents/operations/DocumentOperations.h"
 #include "documents/windows/TfrmDocContainerHis.h"
 #include "documents/windows/TfrmDocumentSearchList.h"
+#include "documents/windows/TfrmFindInput.h"
 #include "documents/windows/TfrmImportDocList.h"
 #include "documents/windows/WindowOperation.h"
 #include "platform/Dialogs.h"
@@ -649,8 +650,42 @@ void TfrmDocumentAdmin::btnVCClick()
 
 void TfrmDocumentAdmin::btnSearchClick()
 {
-    // The document search comes with its own work; until then the button is
-    // in place and does nothing.
+    if (!frmFindInput)
+        throw Failure(QStringLiteral("The window frmFindInput has not been created."));
+    showModal(*frmFindInput);
+}
+
+void TfrmDocumentAdmin::goToCategory(int categoryNo)
+{
+    data::TableDataset& categories = dataModule().adotCategory;
+    if (!categories.isActive() || categories.isEmpty())
+        return;
+    if (categories.currentRow() >= 0 && categories.value(QStringLiteral("Category_No")).toInt() == categoryNo)
+        return;
+    if (!categories.locate(QStringLiteral("Category_No"), categoryNo))
+        categories.moveTo(0);
+}
+
+bool TfrmDocumentAdmin::selectDocument(const QString& documentNo)
+{
+    for (int row = 0; row < m_documentList->rowCount(); ++row) {
+        if (m_documentList->text(row, DocumentListModel::DocumentNo) != documentNo)
+            continue;
+        const QModelIndex index = m_documentList->index(row, 0);
+        ListView1->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ListView1->scrollTo(index);
+        if (ListView1->isVisible() && ListView1->isEnabled())
+            ListView1->setFocus();
+        return true;
+    }
+    return false;
+}
+
+void TfrmDocumentAdmin::showCategoryChosen()
+{
+    m_categorySelected = true;
+    showCategoryState();
 }
 
 void TfrmDocumentAdmin::btnHistoryClick()

@@ -100,6 +100,16 @@ public:
     // Puts the focus back on the document list, when it can take it.
     void focusDocumentList();
 
+    // For the search: makes this category current, as setting the category
+    // list to it does; when it is not listed, the first listed category.
+    void goToCategory(int categoryNo);
+    // For the search: selects the listed row of this document number (the
+    // whole caption, not a prefix) and focuses the list; false when no row
+    // shows it.
+    bool selectDocument(const QString& documentNo);
+    // For the search: shows the current category as chosen.
+    void showCategoryChosen();
+
     void ArrangeButtons();
     void OpenDocumentList();
     void RefreshDocumentList();
