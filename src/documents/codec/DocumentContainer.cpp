@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -170,6 +171,26 @@ struct Plan {
     int threads = 1;
 };
 
+// Bytes spread nearly evenly over all 256 values (more than 7.5 bits of
+// information each, counted one by one) are what compressed or encrypted
+// data looks like; text and programs stay far below.
+bool looksLikeNoise(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 256)
+        return false;
+    std::array<std::uint32_t, 256> counts{};
+    for (std::size_t i = 0; i < size; ++i)
+        ++counts[data[i]];
+    double bits = 0;
+    for (const std::uint32_t count : counts) {
+        if (count != 0) {
+            const double p = double(count) / double(size);
+            bits -= p * std::log2(p);
+        }
+    }
+    return bits > 7.5;
+}
+
 // Copies size bytes into stored blocks. Each block header takes a whole byte
 // because a piece starts on a byte boundary, and so the piece ends on one,
 // ready for the next.
@@ -242,18 +263,25 @@ private:
     {
         const WriterSettings& settings = m_plan.settings;
         const std::size_t probeSize = std::min(size, ProbeSize);
-        CompressedPiece probe = deflate(1, m_input.get(), probeSize);
-        if (!probe.bytes)
-            return {};
-        if (settings.storeIncompressible && probe.size >= probeSize && samplesGainNothing(size))
-            return storePiece(m_input.get(), size, last);
-
-        const double ratio = double(probe.size) / double(probeSize);
         int level = m_plan.onePiece ? settings.onePieceLevel : settings.piecesLevel;
-        if (!m_plan.onePiece && settings.redundantPiecesLevel > 0 && ratio < settings.redundantRatio)
-            level = settings.redundantPiecesLevel;
-        if (settings.poorLevel > 0 && ratio >= settings.poorRatio)
-            level = settings.poorLevel;
+        // The probe costs a tenth of level 8's time on a small file, where
+        // it could only tell that the data is incompressible; there a byte
+        // count tells first whether it might be.
+        const bool chooseLevel = (!m_plan.onePiece && settings.redundantPiecesLevel > 0) || settings.poorLevel > 0;
+        const bool mayStore = settings.storeIncompressible && looksLikeNoise(m_input.get(), probeSize);
+        CompressedPiece probe;
+        if (chooseLevel || mayStore || level == 1) {
+            probe = deflate(1, m_input.get(), probeSize);
+            if (!probe.bytes)
+                return {};
+            if (mayStore && probe.size >= probeSize && samplesGainNothing(size))
+                return storePiece(m_input.get(), size, last);
+            const double ratio = double(probe.size) / double(probeSize);
+            if (!m_plan.onePiece && settings.redundantPiecesLevel > 0 && ratio < settings.redundantRatio)
+                level = settings.redundantPiecesLevel;
+            if (settings.poorLevel > 0 && ratio >= settings.poorRatio)
+                level = settings.poorLevel;
+        }
         CompressedPiece piece = (level == 1 && probeSize == size) ? std::move(probe)
                                                                   : deflate(level, m_input.get(), size);
         if (!piece.bytes)
@@ -296,10 +324,14 @@ private:
         return true;
     }
 
-    libdeflate_compressor* compressorAt(int level)
+    // Kept per thread across files: a compressor at the higher levels is
+    // megabytes that would otherwise be mapped and faulted in afresh for
+    // every small file of a batch.
+    static libdeflate_compressor* compressorAt(int level)
     {
+        thread_local std::array<std::unique_ptr<libdeflate_compressor, FreeCompressor>, 13> compressors;
         level = std::clamp(level, 1, 12);
-        auto& compressor = m_compressors[std::size_t(level)];
+        auto& compressor = compressors[std::size_t(level)];
         if (!compressor) {
             compressor.reset(libdeflate_alloc_compressor(level));
             if (!compressor)
@@ -311,7 +343,6 @@ private:
     int m_descriptor;
     const Plan& m_plan;
     ByteBuffer m_input;
-    std::array<std::unique_ptr<libdeflate_compressor, FreeCompressor>, 13> m_compressors;
 };
 
 // Appends pieces in file order and keeps the running Adler-32 of the content.
@@ -735,12 +766,14 @@ WriterSettings WriterSettings::forLevel(CompressionLevel level)
     WriterSettings settings;
     settings.level = level;
     if (level == CompressionLevel::Fastest) {
-        // libdeflate's fastest level beats zlib's everywhere but on data that
-        // barely compresses (photos, office files), where its larger blocks
-        // adapt less; the next level wins there.
+        // libdeflate's fastest level beats zlib's on text and programs but
+        // loses on data that shrinks by less than a third (photos, images,
+        // office files, packed parts of programs); level 5 wins there and is
+        // still twice as fast as zlib's level 1 on such data.
         settings.onePieceLevel = settings.piecesLevel = 1;
         settings.redundantPiecesLevel = 0;
-        settings.poorLevel = 2;
+        settings.poorLevel = 5;
+        settings.poorRatio = 0.7;
     }
     return settings;
 }

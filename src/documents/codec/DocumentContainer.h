@@ -50,11 +50,12 @@ struct WriterSettings {
     // but hold more memory.
     int onePieceLevel = 8;
     int piecesLevel = 8;
-    // Before a piece (or a whole file) is compressed, its first 64 KiB go
-    // through libdeflate's fastest level. Data that shrinks there below
-    // redundantRatio of its size has long repeats that a lazy search finds
-    // as well as an optimal one, so its pieces take redundantPiecesLevel;
-    // data that shrinks less than poorRatio takes poorLevel, which finds the
+    // Before a piece is compressed, its first 64 KiB go through libdeflate's
+    // fastest level (for a file of one piece only where the answer can
+    // change something). Data that shrinks there below redundantRatio of
+    // its size has long repeats that a lazy search finds as well as an
+    // optimal one, so its pieces take redundantPiecesLevel; data that stays
+    // at poorRatio of its size or above takes poorLevel, which finds the
     // little there is to gain. 0 keeps the level.
     int redundantPiecesLevel = 7;
     double redundantRatio = 0.25;
