@@ -1025,9 +1025,9 @@ std::vector<Variant> settingVariants()
     add(QStringLiteral("8 whole / 7 pieces, 8 MiB"), 8, 7, 0, 8, true);
     add(QStringLiteral("8 for all, 1 MiB"), 8, 8, 0, 1, true);
     add(QStringLiteral("8 for all, 4 MiB"), 8, 8, 0, 4, true);
-    add(QStringLiteral("8, redundant 7, 2 MiB"), 8, 8, 7, 2, true);
-    add(QStringLiteral("8, redundant 7, 1 MiB, nothing stored"), 8, 8, 7, 1, false);
-    add(QStringLiteral("8, redundant 7, 1 MiB, 1 thread"), 8, 8, 7, 1, true, 1);
+    add(QStringLiteral("8, redundant 7, 1 MiB"), 8, 8, 7, 1, true);
+    add(QStringLiteral("8, redundant 7, 2 MiB, nothing stored"), 8, 8, 7, 2, false);
+    add(QStringLiteral("8, redundant 7, 2 MiB, 1 thread"), 8, 8, 7, 2, true, 1);
     WriterSettings zlib;
     zlib.engine = WriterSettings::Engine::Zlib;
     zlib.onePieceLevel = zlib.piecesLevel = 9;
