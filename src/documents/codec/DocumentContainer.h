@@ -11,8 +11,9 @@
 // 78 01 at the fastest level.
 namespace documents {
 
-// The zlib level a container is written at: its size is no more than stock
-// zlib's at that level would be, and the header says that level.
+// The zlib level a container is written at: the header says that level,
+// and on the kinds of files a vault holds (the codec benchmark's classes)
+// the container is no larger than stock zlib makes at that level.
 enum class CompressionLevel {
     Best = 9,    // the full program
     Fastest = 1, // the compact program
@@ -22,7 +23,7 @@ enum class CompressionLevel {
 // empty one). While the file is read, a shared lock keeps cooperating
 // programs from writing it; a file that another program holds locked for
 // writing, a missing file or an unreadable one fails with
-// "Cannot open file <path>". Memory beyond the container stays a few MB
+// "Cannot open file <path>". Memory beyond the container stays about ten MB
 // whatever the file's size.
 void CompressFileToContainer(const QString& path, QByteArray& container,
                              CompressionLevel level = CompressionLevel::Best);
