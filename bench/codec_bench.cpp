@@ -3,12 +3,12 @@
 // Builds a corpus in a temporary folder (or --corpus DIR, kept for reuse) and
 // prints, per class of files and for the whole corpus, the throughput and
 // compression of our writer and reader next to zlib level 9 and zlib inflate
-// on the same bytes in the same run, and the peak private memory of
-// compressing the largest file.
+// on the same bytes in the same run, then our fastest level next to zlib
+// level 1, and the peak private memory of compressing the largest file.
 //
 //   codec_bench [--classes a,b,...] [--corpus DIR] [--repeat N] [--settings] [--large]
 //
-//   --classes   text,source,binaries,compressed,log,random,small (default: all)
+//   --classes   text,source,binaries,compressed,log,doclines,random,small (default: all)
 //   --corpus    keep the corpus in DIR; an existing DIR/<class> is reused
 //   --repeat    runs of each step per file, the fastest counting (default 3)
 //   --settings  also compare other writer settings (levels, piece sizes)
@@ -229,6 +229,62 @@ bool writeLogFile(const QString& path, qint64 size)
     return true;
 }
 
+// Real text lines in an order no document has them: every line of the text
+// documentation installed on this machine, shuffled, the way a long log mixes
+// messages from many sources. Unlike the generated log, its lines come from
+// a large vocabulary, which is where a fast writer's cheaper match search and
+// the restart of the window at each piece cost the most.
+bool writeDocumentationLines(const QString& path, qint64 size)
+{
+    QStringList sources = filesUnder(QStringLiteral("/usr/share/doc"), {QStringLiteral("*")});
+    sources += filesUnder(QStringLiteral("/usr/share/common-licenses"), {QStringLiteral("*")});
+    QByteArray pool;
+    for (const QString& source : sources) {
+        QByteArray text = readFile(source);
+        if (source.endsWith(QLatin1String(".gz")))
+            text = gunzip(text);
+        if (text.isEmpty() || text.contains('\0'))
+            continue;
+        if (!text.endsWith('\n'))
+            text += '\n';
+        pool += text;
+    }
+    std::vector<QByteArrayView> lines;
+    for (qsizetype start = 0; start < pool.size();) {
+        const qsizetype end = pool.indexOf('\n', start) + 1;
+        lines.emplace_back(pool.constData() + start, end - start);
+        start = end;
+    }
+    if (lines.empty())
+        return false;
+    QRandomGenerator random(17);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // A pool smaller than the size is used again in another order.
+    for (qint64 done = 0; done < size;) {
+        std::shuffle(lines.begin(), lines.end(), random);
+        QByteArray part;
+        for (const QByteArrayView line : lines) {
+            if (done + part.size() >= size)
+                break;
+            part += line;
+            if (part.size() >= 8 * MB) {
+                part.truncate(qsizetype(std::min<qint64>(part.size(), size - done)));
+                if (file.write(part) != part.size())
+                    return false;
+                done += part.size();
+                part.clear();
+            }
+        }
+        part.truncate(qsizetype(std::min<qint64>(part.size(), size - done)));
+        if (file.write(part) != part.size())
+            return false;
+        done += part.size();
+    }
+    return true;
+}
+
 // A photograph stand-in: smooth shading, soft texture and shapes, which is
 // what JPEG is made for; the output is as incompressible as real photos.
 QByteArray photoJpeg(int width, int height, quint32 seed)
@@ -372,6 +428,7 @@ const std::vector<CorpusClass>& corpusClasses()
         {QStringLiteral("binaries"), QStringLiteral("programs and shared libraries")},
         {QStringLiteral("compressed"), QStringLiteral("JPEG photos, zip-based office files, .gz and .png")},
         {QStringLiteral("log"), QStringLiteral("one 100 MB log-like text file")},
+        {QStringLiteral("doclines"), QStringLiteral("one 100 MB log of the installed documentation's lines, shuffled")},
         {QStringLiteral("random"), QStringLiteral("one 100 MB random file")},
         {QStringLiteral("small"), QStringLiteral("10,000 files of 1 to 20 KB cut from the kinds above")},
     };
@@ -443,6 +500,8 @@ bool makeClass(const QString& name, const QString& folder)
     }
     if (name == QLatin1String("log"))
         return writeLogFile(QDir(folder).filePath(QStringLiteral("server.log")), 100 * MB);
+    if (name == QLatin1String("doclines"))
+        return writeDocumentationLines(QDir(folder).filePath(QStringLiteral("lines.log")), 100 * MB);
     if (name == QLatin1String("random")) {
         QByteArray bytes(100 * MB, Qt::Uninitialized);
         QRandomGenerator64(12).fillRange(reinterpret_cast<quint64*>(bytes.data()), bytes.size() / 8);
@@ -520,12 +579,12 @@ double processorSeconds()
 }
 
 // Stock zlib at the writer settings our containers used to be made with:
-// the whole file read, then deflated at level 9 into one buffer.
-QByteArray zlibLevel9(const QString& path)
+// the whole file read, then deflated at the level into one buffer.
+QByteArray zlibAtLevel(const QString& path, int level)
 {
     const QByteArray content = readFile(path);
     z_stream stream = {};
-    deflateInit2(&stream, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&stream, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
     QByteArray container(qsizetype(deflateBound(&stream, uLong(content.size()))), Qt::Uninitialized);
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.constData()));
     stream.avail_in = uInt(content.size());
@@ -670,7 +729,7 @@ Figures measureFolder(const QString& folder, const QString& scratchFolder, const
         }
 
         QByteArray level9;
-        fastestWithCpu([&] { level9 = zlibLevel9(path); }, figures.zlibCompress, figures.zlibCompressCpu);
+        fastestWithCpu([&] { level9 = zlibAtLevel(path, 9); }, figures.zlibCompress, figures.zlibCompressCpu);
         figures.zlibBytes += level9.size();
 
         // The same bytes as our reader got: our container.
@@ -692,6 +751,83 @@ Figures measureFolder(const QString& folder, const QString& scratchFolder, const
         figures.mismatches += right ? 0 : 1;
     }
     QFile::remove(expanded);
+    return figures;
+}
+
+// The fastest level against stock zlib level 1, as the compact program
+// writes: the same interleaving of the two writers per file, and every
+// container read back by stock zlib.
+struct FastestFigures {
+    int files = 0;
+    qint64 bytes = 0;
+    qint64 zlibBytes = 0;
+    qint64 ourBytes = 0;
+    double zlibCompress = 0;
+    double ourCompress = 0;
+    double zlibCompressCpu = 0;
+    double ourCompressCpu = 0;
+    int mismatches = 0;
+
+    FastestFigures& operator+=(const FastestFigures& other)
+    {
+        files += other.files;
+        bytes += other.bytes;
+        zlibBytes += other.zlibBytes;
+        ourBytes += other.ourBytes;
+        zlibCompress += other.zlibCompress;
+        ourCompress += other.ourCompress;
+        zlibCompressCpu += other.zlibCompressCpu;
+        ourCompressCpu += other.ourCompressCpu;
+        mismatches += other.mismatches;
+        return *this;
+    }
+};
+
+FastestFigures measureFastest(const QString& folder, int repeat)
+{
+    FastestFigures figures;
+    auto fastestWithCpu = [repeat](auto work, double& wall, double& cpu) {
+        double bestWall = std::numeric_limits<double>::max();
+        double bestCpu = 0;
+        for (int run = 0; run < repeat; ++run) {
+            const double cpuBefore = processorSeconds();
+            const auto start = std::chrono::steady_clock::now();
+            work();
+            const double took = seconds(start);
+            if (took < bestWall) {
+                bestWall = took;
+                bestCpu = processorSeconds() - cpuBefore;
+            }
+        }
+        wall += bestWall;
+        cpu += bestCpu;
+    };
+    for (const QString& path : filesUnder(folder, {QStringLiteral("*")})) {
+        ++figures.files;
+        const QByteArray original = readFile(path);
+        figures.bytes += original.size();
+
+        QByteArray ours;
+        fastestWithCpu(
+            [&] {
+                ours.clear();
+                documents::CompressFileToContainer(path, ours, documents::CompressionLevel::Fastest);
+            },
+            figures.ourCompress, figures.ourCompressCpu);
+        figures.ourBytes += ours.size();
+
+        QByteArray level1;
+        fastestWithCpu([&] { level1 = zlibAtLevel(path, 1); }, figures.zlibCompress, figures.zlibCompressCpu);
+        figures.zlibBytes += level1.size();
+
+        QByteArray content(original.size(), Qt::Uninitialized);
+        uLongf size = uLongf(content.size());
+        const bool right = ours.startsWith("\x78\x01")
+            && uncompress(reinterpret_cast<Bytef*>(content.data()), &size,
+                          reinterpret_cast<const Bytef*>(ours.constData()), uLong(ours.size())) == Z_OK
+            && size == uLongf(content.size()) && content == original;
+        figures.mismatches += right ? 0 : 1;
+    }
     return figures;
 }
 
@@ -743,6 +879,33 @@ void printRow(const QString& name, const Figures& f)
           << " |" << padded(fixed(mb / f.zlibInflateToFile, 0), 7) << padded(fixed(mb / f.ourExpand, 0), 7)
           << padded(times(f.zlibInflateToFile, f.ourExpand), 7) << " |" << padded(fixed(mb / f.zlibInflate, 0), 7)
           << padded(times(f.zlibInflate, f.ourExpand), 7)
+          << (f.mismatches ? QStringLiteral("  MISMATCHES: %1").arg(f.mismatches) : QString()) << "\n";
+    out().flush();
+}
+
+void printFastestHeader()
+{
+    out() << padded(QStringLiteral("class"), -11) << padded(QStringLiteral("files"), 6)
+          << padded(QStringLiteral("MB"), 7) << " |" << padded(QStringLiteral("zlib1"), 7)
+          << padded(QStringLiteral("ours1"), 7) << padded(QStringLiteral("speed"), 7)
+          << padded(QStringLiteral("cpu"), 7) << " |" << padded(QStringLiteral("zlib1%"), 7)
+          << padded(QStringLiteral("ours1%"), 7) << padded(QStringLiteral("vs zlib1"), 9) << "\n";
+    out() << QString(74, QLatin1Char('-')) << "\n";
+}
+
+void printFastestRow(const QString& name, const FastestFigures& f)
+{
+    const double mb = double(f.bytes) / MB;
+    auto times = [](double reference, double ours) { return fixed(reference / ours, 2) + QLatin1Char('x'); };
+    out() << padded(name, -11) << padded(QString::number(f.files), 6) << padded(fixed(mb, 1), 7) << " |"
+          << padded(fixed(mb / f.zlibCompress, 1), 7) << padded(fixed(mb / f.ourCompress, 1), 7)
+          << padded(times(f.zlibCompress, f.ourCompress), 7)
+          << padded(times(f.zlibCompressCpu, f.ourCompressCpu), 7) << " |"
+          << padded(fixed(100.0 * double(f.zlibBytes) / double(f.bytes), 2), 7)
+          << padded(fixed(100.0 * double(f.ourBytes) / double(f.bytes), 2), 7)
+          << padded((f.ourBytes >= f.zlibBytes ? QStringLiteral("+") : QString())
+                        + fixed(100.0 * double(f.ourBytes - f.zlibBytes) / double(f.zlibBytes), 3) + QLatin1Char('%'),
+                    9)
           << (f.mismatches ? QStringLiteral("  MISMATCHES: %1").arg(f.mismatches) : QString()) << "\n";
     out().flush();
 }
@@ -799,7 +962,7 @@ int memoryChild(const QString& mode, const QString& path)
     if (mode == QLatin1String("ours"))
         documents::CompressFileToContainer(path, container);
     else
-        container = zlibLevel9(path);
+        container = zlibAtLevel(path, 9);
     done = true;
     sampler.join();
     const qint64 peak = statusField("VmHWM");
@@ -845,19 +1008,26 @@ struct Variant {
 std::vector<Variant> settingVariants()
 {
     std::vector<Variant> variants;
-    auto add = [&](const QString& label, int onePiece, int pieces, int pieceMiB, int threads = 0) {
+    // Levels for files of one piece / pieces / redundant pieces (0: the same).
+    auto add = [&](const QString& label, int onePiece, int pieces, int redundant, int pieceMiB, bool store,
+                   int threads = 0) {
         WriterSettings settings;
         settings.onePieceLevel = onePiece;
         settings.piecesLevel = pieces;
+        settings.redundantPiecesLevel = redundant;
         settings.pieceSize = std::size_t(pieceMiB) << 20;
+        settings.storeIncompressible = store;
         settings.threads = threads;
         variants.push_back({label, settings});
     };
-    for (int level : {6, 7, 8, 9})
-        add(QStringLiteral("libdeflate %1 for all, 1 MiB").arg(level), level, level, 1);
-    add(QStringLiteral("8 whole / 7 pieces, 2 MiB"), 8, 7, 2);
-    add(QStringLiteral("8 whole / 7 pieces, 4 MiB"), 8, 7, 4);
-    add(QStringLiteral("8 whole / 7 pieces, 1 thread"), 8, 7, 1, 1);
+    add(QStringLiteral("8 whole / 7 pieces, 1 MiB (earlier)"), 8, 7, 0, 1, false);
+    add(QStringLiteral("8 whole / 7 pieces, 4 MiB"), 8, 7, 0, 4, true);
+    add(QStringLiteral("8 whole / 7 pieces, 8 MiB"), 8, 7, 0, 8, true);
+    add(QStringLiteral("8 for all, 1 MiB"), 8, 8, 0, 1, true);
+    add(QStringLiteral("8 for all, 4 MiB"), 8, 8, 0, 4, true);
+    add(QStringLiteral("8, redundant 7, 1 MiB"), 8, 8, 7, 1, true);
+    add(QStringLiteral("8, redundant 7, 2 MiB, nothing stored"), 8, 8, 7, 2, false);
+    add(QStringLiteral("8, redundant 7, 2 MiB, 1 thread"), 8, 8, 7, 2, true, 1);
     WriterSettings zlib;
     zlib.engine = WriterSettings::Engine::Zlib;
     zlib.onePieceLevel = zlib.piecesLevel = 9;
@@ -922,10 +1092,12 @@ int main(int argc, char** argv)
         out().flush();
     }
 
-    const WriterSettings defaults;
+    const WriterSettings defaults = WriterSettings::forLevel(documents::CompressionLevel::Best);
     out() << "\nWriter: libdeflate level " << defaults.onePieceLevel << " for files of one piece, level "
-          << defaults.piecesLevel << " in " << (defaults.pieceSize >> 20) << " MiB pieces on up to "
-          << WriterSettings::MaxThreads << " threads. Reader: zlib inflate.\n"
+          << defaults.piecesLevel << " (" << defaults.redundantPiecesLevel << " where level 1 shrinks the first 64 KiB below "
+          << fixed(100 * defaults.redundantRatio, 0) << " %) in " << (defaults.pieceSize >> 20)
+          << " MiB pieces on up to " << WriterSettings::MaxThreads
+          << " threads; stored blocks where level 1 gains nothing. Reader: zlib inflate.\n"
           << "Figures in MB/s of uncompressed bytes (1 MB = 10^6 bytes); speed = their time / our time.\n"
           << "  zlib9 / ours     compression: file read + zlib level 9 deflate / CompressFileToContainer\n"
           << "  cpu              processor time of zlib level 9 / ours (all our threads): work, whatever the load\n"
@@ -950,6 +1122,30 @@ int main(int argc, char** argv)
     }
     out() << QString(119, QLatin1Char('-')) << "\n";
     printRow(QStringLiteral("whole"), whole);
+    out() << "Load average after: " << loadAverage() << "\n";
+
+    const WriterSettings fastest = WriterSettings::forLevel(documents::CompressionLevel::Fastest);
+    out() << "\nFastest level, as the compact program writes (header 78 01): libdeflate level "
+          << fastest.onePieceLevel << " (" << fastest.poorLevel << " where level 1 shrinks the first 64 KiB by less than "
+          << fixed(100 * (1 - fastest.poorRatio), 0) << " %), against stock zlib level 1 (file read + deflate).\n"
+          << "  zlib1 / ours1    MB/s of compression; speed and cpu as above; sizes in % of the file.\n"
+          << "Load average before: " << loadAverage() << "\n\n";
+    printFastestHeader();
+    FastestFigures wholeFastest;
+    for (const CorpusClass& c : corpusClasses()) {
+        if (!wanted.contains(c.name))
+            continue;
+        try {
+            const FastestFigures f = measureFastest(QDir(corpusFolder).filePath(c.name), repeat);
+            printFastestRow(c.name, f);
+            wholeFastest += f;
+        } catch (const platform::Failure& failure) {
+            out() << c.name << ": " << failure.message() << "\n";
+            return 1;
+        }
+    }
+    out() << QString(74, QLatin1Char('-')) << "\n";
+    printFastestRow(QStringLiteral("whole"), wholeFastest);
     out() << "Load average after: " << loadAverage() << "\n";
 
     out() << "\nPeak memory of compressing one file (see the method in the source):\n";
@@ -1005,5 +1201,5 @@ int main(int argc, char** argv)
         for (std::size_t v = 0; v < variants.size(); ++v)
             printVariant(variants[v].label, wholeByVariant[v], wholeReference);
     }
-    return whole.mismatches == 0 ? 0 : 1;
+    return whole.mismatches == 0 && wholeFastest.mismatches == 0 ? 0 : 1;
 }

@@ -10,9 +10,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -30,9 +33,10 @@ namespace {
 using codec::FileHandle;
 using codec::WriterSettings;
 
-// zlib header for deflate with a 32 KiB window at the highest level, as our
-// containers have always carried it.
+// zlib headers for deflate with a 32 KiB window: the highest level, as the
+// full program's containers have always carried it, and the fastest.
 constexpr std::uint8_t ZlibHeader[] = {0x78, 0xDA};
+constexpr std::uint8_t FastestZlibHeader[] = {0x78, 0x01};
 // A final fixed-Huffman block holding only its end code: the raw deflate
 // stream of nothing.
 constexpr std::uint8_t EmptyDeflate[] = {0x03, 0x00};
@@ -42,6 +46,14 @@ constexpr std::uint8_t EmptyDeflate[] = {0x03, 0x00};
 constexpr std::size_t SmallestPieceForUnknownSize = std::size_t(64) << 10;
 constexpr std::size_t SmallestPiece = 4096;
 constexpr std::size_t LargestPiece = std::size_t(1) << 30;
+
+// How much of a piece the fastest level tries first to judge the data, and
+// the samples that must confirm data that gains nothing there before it is
+// stored uncompressed.
+constexpr std::size_t ProbeSize = std::size_t(64) << 10;
+constexpr std::size_t SampleSize = std::size_t(16) << 10;
+constexpr int SampleCount = 3;
+constexpr std::size_t LargestStoredBlock = 65535;
 
 // Output of the expander per write: large enough that zlib's fast decoding
 // loop and the write calls run long stretches, small enough to stay in cache.
@@ -153,10 +165,55 @@ CompressedPiece compressWithZlib(const std::uint8_t* input, std::size_t size, bo
 struct Plan {
     quint64 expectedSize = 0; // as the file reported it when opened
     std::size_t pieceLength = 0;
-    WriterSettings::Engine engine = WriterSettings::Engine::Libdeflate;
-    int level = 0;
+    WriterSettings settings;
+    bool onePiece = true;
+    int zlibLevel = 9; // for the zlib engine, and where libdeflate's output cannot be joined
     int threads = 1;
 };
+
+// Bytes spread nearly evenly over all 256 values (more than 7.5 bits of
+// information each, counted one by one) are what compressed or encrypted
+// data looks like; text and programs stay far below.
+bool looksLikeNoise(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 256)
+        return false;
+    std::array<std::uint32_t, 256> counts{};
+    for (std::size_t i = 0; i < size; ++i)
+        ++counts[data[i]];
+    double bits = 0;
+    for (const std::uint32_t count : counts) {
+        if (count != 0) {
+            const double p = double(count) / double(size);
+            bits -= p * std::log2(p);
+        }
+    }
+    return bits > 7.5;
+}
+
+// Copies size bytes into stored blocks. Each block header takes a whole byte
+// because a piece starts on a byte boundary, and so the piece ends on one,
+// ready for the next.
+CompressedPiece storePiece(const std::uint8_t* input, std::size_t size, bool last)
+{
+    const std::size_t blocks = std::max<std::size_t>(1, (size + LargestStoredBlock - 1) / LargestStoredBlock);
+    CompressedPiece piece;
+    piece.bytes = allocateBytes(size + blocks * 5);
+    std::uint8_t* out = piece.bytes.get();
+    std::size_t done = 0;
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const std::size_t length = std::min(size - done, LargestStoredBlock);
+        *out++ = (last && block + 1 == blocks) ? 1 : 0;
+        qToLittleEndian<quint16>(quint16(length), out);
+        qToLittleEndian<quint16>(quint16(~length), out + 2);
+        out += 4;
+        std::memcpy(out, input + done, length);
+        out += length;
+        done += length;
+    }
+    piece.size = std::size_t(out - piece.bytes.get());
+    return piece;
+}
 
 // Compresses pieces of one file; each thread owns one.
 class PieceCompressor {
@@ -166,11 +223,6 @@ public:
         , m_plan(plan)
         , m_input(allocateBytes(plan.pieceLength))
     {
-        if (plan.engine == WriterSettings::Engine::Libdeflate) {
-            m_compressor.reset(libdeflate_alloc_compressor(std::clamp(plan.level, 1, 12)));
-            if (!m_compressor)
-                throw std::bad_alloc();
-        }
     }
 
     CompressedPiece compress(std::size_t index)
@@ -194,10 +246,10 @@ public:
         }
 
         const std::uint32_t adler = std::uint32_t(libdeflate_adler32(1, m_input.get(), size));
-        if (m_compressor)
+        if (m_plan.settings.engine == WriterSettings::Engine::Libdeflate)
             piece = compressWithLibdeflate(size, last);
         if (!piece.bytes)
-            piece = compressWithZlib(m_input.get(), size, last, m_plan.level);
+            piece = compressWithZlib(m_input.get(), size, last, m_plan.zlibLevel);
         piece.adler = adler;
         piece.inputSize = size;
         piece.last = last;
@@ -209,11 +261,30 @@ private:
     // zlib compresses it instead.
     CompressedPiece compressWithLibdeflate(std::size_t size, bool last)
     {
-        const std::size_t bound = libdeflate_deflate_compress_bound(m_compressor.get(), size);
-        CompressedPiece piece;
-        piece.bytes = allocateBytes(bound + codec::JoinSlack);
-        piece.size = libdeflate_deflate_compress(m_compressor.get(), m_input.get(), size, piece.bytes.get(), bound);
-        if (piece.size == 0)
+        const WriterSettings& settings = m_plan.settings;
+        const std::size_t probeSize = std::min(size, ProbeSize);
+        int level = m_plan.onePiece ? settings.onePieceLevel : settings.piecesLevel;
+        // The probe costs a tenth of level 8's time on a small file, where
+        // it could only tell that the data is incompressible; there a byte
+        // count tells first whether it might be.
+        const bool chooseLevel = (!m_plan.onePiece && settings.redundantPiecesLevel > 0) || settings.poorLevel > 0;
+        const bool mayStore = settings.storeIncompressible && looksLikeNoise(m_input.get(), probeSize);
+        CompressedPiece probe;
+        if (chooseLevel || mayStore || level == 1) {
+            probe = deflate(1, m_input.get(), probeSize);
+            if (!probe.bytes)
+                return {};
+            if (mayStore && probe.size >= probeSize && samplesGainNothing(size))
+                return storePiece(m_input.get(), size, last);
+            const double ratio = double(probe.size) / double(probeSize);
+            if (!m_plan.onePiece && settings.redundantPiecesLevel > 0 && ratio < settings.redundantRatio)
+                level = settings.redundantPiecesLevel;
+            if (settings.poorLevel > 0 && ratio >= settings.poorRatio)
+                level = settings.poorLevel;
+        }
+        CompressedPiece piece = (level == 1 && probeSize == size) ? std::move(probe)
+                                                                  : deflate(level, m_input.get(), size);
+        if (!piece.bytes)
             return {};
         if (!last) {
             const std::optional<std::size_t> joinable = codec::makeJoinable(piece.bytes.get(), piece.size);
@@ -224,19 +295,66 @@ private:
         return piece;
     }
 
+    // A complete raw deflate stream with room to make it joinable; no bytes
+    // when libdeflate could not fit it in its own bound.
+    CompressedPiece deflate(int level, const std::uint8_t* input, std::size_t size)
+    {
+        libdeflate_compressor* compressor = compressorAt(level);
+        const std::size_t bound = libdeflate_deflate_compress_bound(compressor, size);
+        CompressedPiece piece;
+        piece.bytes = allocateBytes(bound + codec::JoinSlack);
+        piece.size = libdeflate_deflate_compress(compressor, input, size, piece.bytes.get(), bound);
+        if (piece.size == 0)
+            return {};
+        return piece;
+    }
+
+    // The first 64 KiB gained nothing; the rest must not either, judged by
+    // samples spread over it, before the piece is stored as it is.
+    bool samplesGainNothing(std::size_t size)
+    {
+        if (size <= ProbeSize)
+            return true;
+        for (int sample = 1; sample <= SampleCount; ++sample) {
+            const std::size_t start = std::min(size - SampleSize, size / (SampleCount + 1) * std::size_t(sample));
+            const CompressedPiece tried = deflate(1, m_input.get() + start, SampleSize);
+            if (!tried.bytes || tried.size < SampleSize)
+                return false;
+        }
+        return true;
+    }
+
+    // Kept per thread across files: a compressor at the higher levels is
+    // megabytes that would otherwise be mapped and faulted in afresh for
+    // every small file of a batch.
+    static libdeflate_compressor* compressorAt(int level)
+    {
+        thread_local std::array<std::unique_ptr<libdeflate_compressor, FreeCompressor>, 13> compressors;
+        level = std::clamp(level, 1, 12);
+        auto& compressor = compressors[std::size_t(level)];
+        if (!compressor) {
+            compressor.reset(libdeflate_alloc_compressor(level));
+            if (!compressor)
+                throw std::bad_alloc();
+        }
+        return compressor.get();
+    }
+
     int m_descriptor;
     const Plan& m_plan;
     ByteBuffer m_input;
-    std::unique_ptr<libdeflate_compressor, FreeCompressor> m_compressor;
 };
 
 // Appends pieces in file order and keeps the running Adler-32 of the content.
 class ContainerAssembler {
 public:
-    explicit ContainerAssembler(QByteArray& container)
+    ContainerAssembler(QByteArray& container, CompressionLevel level)
         : m_container(container)
     {
-        append(ZlibHeader, sizeof ZlibHeader);
+        if (level == CompressionLevel::Fastest)
+            append(FastestZlibHeader, sizeof FastestZlibHeader);
+        else
+            append(ZlibHeader, sizeof ZlibHeader);
     }
 
     void add(const CompressedPiece& piece)
@@ -371,17 +489,19 @@ Plan planFor(quint64 size, const WriterSettings& settings)
 {
     Plan plan;
     plan.expectedSize = size;
-    plan.engine = settings.engine;
+    plan.settings = settings;
     const std::size_t pieceSize = std::clamp(settings.pieceSize, SmallestPiece, LargestPiece);
     // One byte more than the reported size, so that a whole file is read as
     // one short piece and needs no probe for its end.
     plan.pieceLength = std::size_t(
         std::clamp<quint64>(size + 1, std::min(SmallestPieceForUnknownSize, pieceSize), pieceSize));
-    if (size < plan.pieceLength) {
-        plan.level = settings.onePieceLevel;
+    plan.onePiece = size < plan.pieceLength;
+    if (settings.engine == WriterSettings::Engine::Zlib)
+        plan.zlibLevel = std::clamp(plan.onePiece ? settings.onePieceLevel : settings.piecesLevel, 1, 9);
+    else
+        plan.zlibLevel = int(settings.level);
+    if (plan.onePiece)
         return plan;
-    }
-    plan.level = settings.piecesLevel;
     const int cores = int(std::thread::hardware_concurrency());
     plan.threads = std::clamp(settings.threads > 0 ? settings.threads : cores, 1, WriterSettings::MaxThreads);
     return plan;
@@ -533,7 +653,7 @@ void compressFile(const QString& path, QByteArray& container, const WriterSettin
     const qsizetype start = container.size();
     try {
         reserveContainer(container, plan);
-        ContainerAssembler assembler(container);
+        ContainerAssembler assembler(container, settings.level);
         if (plan.threads > 1) {
             ParallelCompression compression(file.descriptor(), plan);
             compression.run(assembler);
@@ -636,9 +756,26 @@ void expandToFile(const QString& path, const QByteArray& container)
 
 } // namespace
 
-void CompressFileToContainer(const QString& path, QByteArray& container)
+void CompressFileToContainer(const QString& path, QByteArray& container, CompressionLevel level)
 {
-    codec::compressFileToContainer(path, container, WriterSettings{});
+    codec::compressFileToContainer(path, container, WriterSettings::forLevel(level));
+}
+
+WriterSettings WriterSettings::forLevel(CompressionLevel level)
+{
+    WriterSettings settings;
+    settings.level = level;
+    if (level == CompressionLevel::Fastest) {
+        // libdeflate's fastest level beats zlib's on text and programs but
+        // loses on data that shrinks by less than a third (photos, images,
+        // office files, packed parts of programs); level 5 wins there and is
+        // still twice as fast as zlib's level 1 on such data.
+        settings.onePieceLevel = settings.piecesLevel = 1;
+        settings.redundantPiecesLevel = 0;
+        settings.poorLevel = 5;
+        settings.poorRatio = 0.7;
+    }
+    return settings;
 }
 
 void codec::compressFileToContainer(const QString& path, QByteArray& container, const WriterSettings& settings)

@@ -7,16 +7,26 @@
 
 // A document container is the complete content of one file as exactly one
 // zlib stream (RFC 1950, window bits 15), with nothing of our own around it.
-// Any valid zlib stream reads back; the writer's streams start 78 DA.
+// Any valid zlib stream reads back; the writer's streams start 78 DA, or
+// 78 01 at the fastest level.
 namespace documents {
+
+// The zlib level a container is written at: the header says that level,
+// and on the kinds of files a vault holds (the codec benchmark's classes)
+// the container is no larger than stock zlib makes at that level.
+enum class CompressionLevel {
+    Best = 9,    // the full program
+    Fastest = 1, // the compact program
+};
 
 // Appends the container of the file at path to container (callers pass an
 // empty one). While the file is read, a shared lock keeps cooperating
 // programs from writing it; a file that another program holds locked for
 // writing, a missing file or an unreadable one fails with
-// "Cannot open file <path>". Memory beyond the container stays a few MB
+// "Cannot open file <path>". Memory beyond the container stays about ten MB
 // whatever the file's size.
-void CompressFileToContainer(const QString& path, QByteArray& container);
+void CompressFileToContainer(const QString& path, QByteArray& container,
+                             CompressionLevel level = CompressionLevel::Best);
 
 // Creates or replaces the file at path with the content of container,
 // holding an exclusive lock while it is written. Fails with
@@ -29,7 +39,7 @@ void ExpandContainerToFile(const QString& path, const QByteArray& container);
 
 namespace codec {
 
-// How the writer compresses. The defaults are what CompressFileToContainer
+// How the writer compresses. forLevel() gives what CompressFileToContainer
 // uses; tests and the benchmark vary them.
 struct WriterSettings {
     enum class Engine { Libdeflate, Zlib };
@@ -40,10 +50,27 @@ struct WriterSettings {
     // larger pieces lose less to the restart of the match window at each cut
     // but hold more memory.
     int onePieceLevel = 8;
-    int piecesLevel = 7;
-    std::size_t pieceSize = std::size_t(1) << 20;
+    int piecesLevel = 8;
+    // Before a piece is compressed, its first 64 KiB go through libdeflate's
+    // fastest level (for a file of one piece only where the answer can
+    // change something). Data that shrinks there below redundantRatio of
+    // its size has long repeats that a lazy search finds as well as an
+    // optimal one, so its pieces take redundantPiecesLevel; data that stays
+    // at poorRatio of its size or above takes poorLevel, which finds the
+    // little there is to gain. 0 keeps the level.
+    int redundantPiecesLevel = 7;
+    double redundantRatio = 0.25;
+    int poorLevel = 0;
+    double poorRatio = 0.9;
+    // Data in which the fastest level finds nothing to gain, at the start and
+    // at samples spread over the piece, is copied into stored blocks.
+    bool storeIncompressible = true;
+    std::size_t pieceSize = std::size_t(2) << 20;
     int threads = 0; // 0: one per processor core, at most MaxThreads
+    CompressionLevel level = CompressionLevel::Best; // the level the header states
     static constexpr int MaxThreads = 4;
+
+    static WriterSettings forLevel(CompressionLevel level);
 };
 
 void compressFileToContainer(const QString& path, QByteArray& container, const WriterSettings& settings);

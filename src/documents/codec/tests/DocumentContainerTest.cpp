@@ -177,6 +177,7 @@ WriterSettings settings(std::size_t pieceSize, int threads,
 } // namespace
 
 Q_DECLARE_METATYPE(WriterSettings)
+Q_DECLARE_METATYPE(documents::CompressionLevel)
 
 class DocumentContainerTest : public QObject {
     Q_OBJECT
@@ -247,6 +248,109 @@ private Q_SLOTS:
         const QString target = pathOf(QStringLiteral("target.bin"));
         documents::ExpandContainerToFile(target, container);
         QVERIFY(readFile(target) == content);
+    }
+
+    // Both levels write one standard zlib stream whose header states the
+    // level and which stock zlib reads back. The fastest level is never
+    // larger than stock zlib's level 1 (within a tenth of a percent). The
+    // best level is not held to zlib level 9 here: on word salad from a
+    // dozen words, as sampleText makes, zlib's deep match search wins; the
+    // codec benchmark holds it to level 9 on real files.
+    void levelsRoundTrip_data()
+    {
+        QTest::addColumn<documents::CompressionLevel>("level");
+        QTest::addColumn<QByteArray>("content");
+
+        const struct {
+            const char* name;
+            QByteArray content;
+        } contents[] = {
+            {"empty", QByteArray()},
+            {"small text", sampleText(3000, 21)},
+            {"text over several pieces", sampleText(5 << 20, 22)},
+            {"random over several pieces", sampleRandom(3 << 20, 23)},
+            {"text and noise over several pieces", sampleMixed(3 << 20)},
+        };
+        for (const auto& [name, content] : contents) {
+            QTest::addRow("best, %s", name) << documents::CompressionLevel::Best << content;
+            QTest::addRow("fastest, %s", name) << documents::CompressionLevel::Fastest << content;
+        }
+    }
+
+    void levelsRoundTrip()
+    {
+        QFETCH(documents::CompressionLevel, level);
+        QFETCH(QByteArray, content);
+
+        const QString source = pathOf(QStringLiteral("source.bin"));
+        QVERIFY(writeFile(source, content));
+        QByteArray container;
+        documents::CompressFileToContainer(source, container, level);
+
+        QCOMPARE(container.left(2).toHex(),
+                 level == documents::CompressionLevel::Best ? QByteArray("78da") : QByteArray("7801"));
+        const std::optional<QByteArray> byZlib = zlibExpand(container);
+        QVERIFY2(byZlib.has_value(), "stock zlib refused the container");
+        QVERIFY(*byZlib == content);
+        if (level == documents::CompressionLevel::Fastest) {
+            const QByteArray byStockZlib = zlibCompress(content, 1, 15);
+            QVERIFY2(double(container.size()) <= double(byStockZlib.size()) * 1.001,
+                     qPrintable(QStringLiteral("%1 bytes against stock zlib's %2")
+                                    .arg(container.size())
+                                    .arg(byStockZlib.size())));
+        }
+
+        const QString target = pathOf(QStringLiteral("target.bin"));
+        documents::ExpandContainerToFile(target, container);
+        QVERIFY(readFile(target) == content);
+    }
+
+    void emptyFileAtTheFastestLevel()
+    {
+        const QString source = pathOf(QStringLiteral("empty.txt"));
+        QVERIFY(writeFile(source, {}));
+        QByteArray container;
+        documents::CompressFileToContainer(source, container, documents::CompressionLevel::Fastest);
+        QCOMPARE(container.toHex(' '), QByteArray("78 01 03 00 00 00 00 01"));
+    }
+
+    // Data that does not compress is copied into stored blocks; data that
+    // only starts like noise is still compressed.
+    void incompressibleDataIsStored_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("stored");
+
+        QTest::newRow("small random file") << sampleRandom(10000, 31) << true;
+        QTest::newRow("random over several pieces") << sampleRandom(3 << 20, 32) << true;
+        QTest::newRow("random start, then text") << sampleRandom(100000, 33) + sampleText(3 << 20, 34) << false;
+        QTest::newRow("text, then random") << sampleText(3 << 20, 35) + sampleRandom(3 << 20, 36) << false;
+    }
+
+    void incompressibleDataIsStored()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, stored);
+
+        const QString source = pathOf(QStringLiteral("source.bin"));
+        QVERIFY(writeFile(source, content));
+        for (const auto level : {documents::CompressionLevel::Best, documents::CompressionLevel::Fastest}) {
+            QByteArray container;
+            documents::CompressFileToContainer(source, container, level);
+            QVERIFY(zlibExpand(container) == std::optional<QByteArray>(content));
+            // Stored blocks hold up to 65535 bytes of one piece behind 5 bytes
+            // of header; zlib header and Adler-32 add 6.
+            const qsizetype piece = qsizetype(WriterSettings::forLevel(level).pieceSize);
+            qsizetype storedSize = 6;
+            for (qsizetype done = 0; done < content.size(); done += piece) {
+                const qsizetype length = std::min(piece, content.size() - done);
+                storedSize += length + 5 * ((length + 65534) / 65535);
+            }
+            if (stored)
+                QCOMPARE(container.size(), storedSize);
+            else
+                QVERIFY(container.size() < content.size() * 3 / 4);
+        }
     }
 
     // Files in /proc report a size of 0 but have content; an empty container
