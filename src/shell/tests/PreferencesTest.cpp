@@ -6,6 +6,7 @@
 #include "documents/windows/TfrmDocumentAdmin.h"
 #include "documents/windows/TfrmImportDocList.h"
 #include "platform/IniFile.h"
+#include "reports/HistoryReport.h"
 #include "platform/SpecialFolders.h"
 #include "shell/TfrmSettings2.h"
 #include "widgets/FolderBrowseDialog.h"
@@ -289,6 +290,7 @@ private Q_SLOTS:
         QCOMPARE(main.DeleteOnImport, switches);
         QCOMPARE(main.OpenOnDoubleClick, switches);
         QCOMPARE(main.ExportReportAfterPreview, switches);
+        QCOMPARE(f->program().historyReport().ExportReportAfterPreview(), switches);
         QCOMPARE(documents::frmDocumentAdmin->psvDialog1->startFolder(), startFolder);
         QCOMPARE(documents::frmDocumentAdmin->ListView1->toolTip(),
                  switches ? QStringLiteral("Export and open on double-click")
