@@ -83,7 +83,9 @@ TfrmMain::TfrmMain(QWidget* parent)
     btnDocumentAccess->move((496 - btnDocumentAccess->width()) / 2, 151 / 2 - btnDocumentAccess->height() / 2 - 6);
 
     btnSettings2->setObjectName(QStringLiteral("btnSettings2"));
-    btnSettings2->setFlat(true);
+    // Drawn flat it showed as loose text on the white body, and nobody took
+    // it for the way to the preferences; with its frame it reads as a button.
+    btnSettings2->setFlat(false);
     btnSettings2->setAutoDefault(false);
     btnSettings2->setToolTip(QStringLiteral("Settings"));
     btnSettings2->setAccessibleName(QStringLiteral(".i."));

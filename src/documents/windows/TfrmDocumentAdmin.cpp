@@ -358,8 +358,13 @@ DocumentOperations& TfrmDocumentAdmin::operations() const
 void TfrmDocumentAdmin::applyOptions(const settings::Options& options)
 {
     RbPanel2->setFixedWidth(options.categoryWidth);
-    ListView1->setToolTip(options.openOnDoubleClick ? QStringLiteral("Export and open on double-click")
-                                                    : QStringLiteral("Double-Click to view document log"));
+    showDoubleClickHint(options.openOnDoubleClick);
+}
+
+void TfrmDocumentAdmin::showDoubleClickHint(bool openOnDoubleClick)
+{
+    ListView1->setToolTip(openOnDoubleClick ? QStringLiteral("Export and open on double-click")
+                                            : QStringLiteral("Double-Click to view document log"));
 }
 
 int TfrmDocumentAdmin::categoryWidth() const

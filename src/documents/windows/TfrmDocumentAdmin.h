@@ -91,6 +91,8 @@ public:
     // The user's options that shape this window: the category panel's width
     // and what a double-click on the list does.
     void applyOptions(const settings::Options& options);
+    // The list's hint for what a double-click on it does.
+    void showDoubleClickHint(bool openOnDoubleClick);
     // The category panel's width, as the user last dragged it.
     int categoryWidth() const;
     // Where the export folder dialog starts.

@@ -10,12 +10,17 @@
 #include "documents/operations/tests/OperationsFixture.h"
 #include "widgets/TfrmWaiting.h"
 #include "widgets/FolderBrowseDialog.h"
+#include "shell/TfrmSettings2.h"
+#include "widgets/FolderEdit.h"
 #include "widgets/PictureButton.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRadioButton>
+#include <QTreeView>
 
 using documents::DocumentListModel;
 using platform::MessageIcon;
@@ -267,6 +272,37 @@ private Q_SLOTS:
         QCOMPARE(f->list().text(row, DocumentListModel::User), QStringLiteral("Ada Admin"));
         QCOMPARE(stateOf(number).mid(0, 2), (QStringList{QStringLiteral("OUT"), QString::number(f->ada)}));
         QCOMPARE(stateOf(number).mid(2), (QStringList{QStringLiteral("OUT:sheet.xls"), target}));
+    }
+
+    // The preferences' Save changes what a double-click does and where it
+    // writes, without a new login.
+    void directOpenFollowsThePreferencesSavedJustNow()
+    {
+        const QByteArray content = sampleBytes(2000, 3);
+        const int number = f->addDocumentFrom(f->letters, f->writeFile(QStringLiteral("source/plan.txt"), content),
+                                              QStringLiteral("IN"), f->ada);
+        logInWith(false);
+        const QString savedFolder = f->work.filePath(QStringLiteral("saved"));
+        QDir().mkpath(savedFolder);
+        shell::TfrmSettings2& preferences = *shell::frmSettings2;
+        preferences.show();
+        preferences.radCustom->click();
+        preferences.dirCustom->setText(savedFolder);
+        preferences.chkDoubleClick->click();
+        preferences.btnSave->click();
+        QVERIFY(!preferences.isVisible());
+        QCOMPARE(f->window().ListView1->toolTip(), QStringLiteral("Export and open on double-click"));
+
+        f->clickCategory(QStringLiteral("Letters"));
+        f->doubleClickDocument(number);
+
+        const QString target = savedFolder + QStringLiteral("/plan.txt");
+        QCOMPARE(f->dialogs().shown().size(), 1);
+        QCOMPARE(f->dialogs().shown().first().kind, ScriptedDialogs::Kind::ShellOpen);
+        QCOMPARE(f->dialogs().shown().first().text, target);
+        QVERIFY(f->progressClosed());
+        QCOMPARE(readAll(target), content);
+        QVERIFY(!QFile::exists(openFolder + QStringLiteral("/plan.txt")));
     }
 
     void directOpenGivesUpOnAFileThatNeverAppears()
