@@ -5,7 +5,7 @@
 #   check-install.sh <build folder>            (cmake --install into a scratch prefix)
 #   check-install.sh <build folder> --package  (builds the .deb and unpacks it with dpkg -x)
 set -euo pipefail
-build="$1"
+build="$(cd "$1" && pwd)"
 mode="${2:-}"
 scratch="$(mktemp -d /tmp/tessivar-install.XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
@@ -59,6 +59,7 @@ config="$scratch/config"
 output="$(env XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=offscreen "$prefix/bin/tessivar" --check-installation)" \
   || fail "the installed program failed its check"
 grep -qx "Report layouts: $prefix/share/tessivar/Reports" <<<"$output" || fail "layouts not found where installed: $output"
+echo "$output"
 [ -f "$config/Tessivar/Ini/TessivarOptions.ini" ] || fail "the options were not written to $config/Tessivar/Ini"
 [ ! -e "$prefix/bin/Ini" ] || fail "the installed program wrote beside itself"
 "$prefix/bin/tessivar-admin" --version | grep -q "^tessivar-admin " || fail "tessivar-admin --version"

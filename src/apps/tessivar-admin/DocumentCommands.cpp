@@ -83,10 +83,21 @@ public:
     void setBatchStart(int first) { m_batchStart = first; }
 
     void started(const QString&, int) override {}
-    void advanced(int done, int) override
+    // The file numbered `done` of the batch is about to be added: the ones before it are in.
+    void advanced(int done, int) override { show(m_batchStart + done - 1); }
+    void finished() override {}
+
+    // Clears the line, so that output to the same terminal starts clean.
+    void clearLine()
     {
-        // The file numbered `done` is about to be added: the ones before it are in.
-        const int finished = m_batchStart + done - 1;
+        if (m_shown)
+            std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+    }
+
+    // Everything up to `finished` files of the whole import is in.
+    void show(int finished)
+    {
         while (m_counted < finished)
             m_doneBytes += m_sizes[m_counted++];
         const double seconds = double(m_clock.elapsed()) / 1000.0;
@@ -105,7 +116,6 @@ public:
         std::fflush(stderr);
         m_shown = true;
     }
-    void finished() override {}
 
 private:
     const QList<qint64>& m_sizes;
@@ -184,10 +194,14 @@ int runImport(const CommandLine& line)
                     .arg(failure.message(), part.constFirst())
                     .arg(imported));
         }
+        if (progress)
+            progress->clearLine();
         for (qsizetype i = 0; i < added.size(); ++i)
             line.out << added[i].documentNo << '\t' << part[i] << '\n';
         line.out.flush();
         imported += added.size();
+        if (progress)
+            progress->show(int(first + part.size()));
     }
     progress.reset();
     return exitSuccess;
