@@ -99,7 +99,8 @@ void findCategory(data::TDataModule1& dm, const QString& description)
     const QString field = QStringLiteral("Category_Description");
     if (!dm.adotCategory.locate(field, description)
         && !dm.adotCategory.locate(field, description, data::LocateOption::CaseInsensitive))
-        throw platform::Failure(QStringLiteral("There is no category \"%1\" among those the user may see.").arg(description));
+        throw platform::Failure(
+            QStringLiteral("There is no category \"%1\" among those the user may see.").arg(description));
 }
 
 int levelValue(const QString& option, const QString& text)
