@@ -188,16 +188,19 @@ private Q_SLOTS:
             qunsetenv("XDG_CONFIG_HOME");
         });
         f->main().ReconnectPending = false;
-        inSettings([](QDialog&) {
-            frmSettings->edtDatabase->setText(unreachable);
+        const QString vault = QStringLiteral("Provider=SQLite;Data Source=/srv/vault.db");
+        inSettings([&](QDialog&) {
+            frmSettings->edtDatabase->setText(vault);
             frmSettings->btnApply->click();
             frmSettings->btnClose->click();
         });
-        QCOMPARE(f->dialogs().shownMessages().size(), 0);
+        // Only what the connection attempt says; nothing about writing DB.ini.
+        for (const auto& message : f->dialogs().shownMessages())
+            QVERIFY2(!message.text.contains(QStringLiteral("DB.ini")), qPrintable(message.text));
         const QString folder = root.filePath(QStringLiteral("config/Tessivar/Ini"));
         QCOMPARE(platform::IniFile(folder + QStringLiteral("/DB.ini"))
                      .readString(QStringLiteral("DBIni"), QStringLiteral("IniStr"), QString()),
-                 unreachable);
+                 vault);
         QCOMPARE(QFile::permissions(folder),
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
                      | QFile::ExeUser);
