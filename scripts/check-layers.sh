@@ -20,8 +20,8 @@ declare -A allowed=(
   [reports]="reports/engine reports/preview settings widgets data platform"
   [admin/operations]="data platform"
   [admin]="admin/operations settings widgets data platform"
-  [shell]="documents/windows documents/operations reports admin settings widgets data platform"
-  [apps]="shell data platform"
+  [shell]="documents/windows documents/operations reports reports/engine admin settings widgets data platform"
+  [apps]="shell admin/operations documents/operations data platform"
   # Shared test plumbing: fresh vaults, and the operations' vault fixture.
   [data/testing]="data platform"
   [documents/operations/tests]="documents/operations documents/codec data/testing data platform"

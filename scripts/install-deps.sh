@@ -10,7 +10,7 @@ packages=(
   fonts-crosextra-carlito fonts-liberation2
 )
 case "${1:-}" in
-  --test) packages+=(postgresql xvfb xauth libpoppler-cpp-dev) ;;
+  --test) packages+=(postgresql xvfb xauth libpoppler-cpp-dev desktop-file-utils appstream dpkg-dev file) ;;
   --run) packages+=(xvfb xauth) ;;
 esac
 

@@ -61,7 +61,7 @@ THistoryReport::THistoryReport(data::TDataModule1& dataModule)
 
 QString THistoryReport::historyReportPath()
 {
-    return platform::programFile(QStringLiteral("Reports/History_Report.QR2"));
+    return platform::reportFile(QStringLiteral("History_Report.QR2"));
 }
 
 QString THistoryReport::proposedPdfName(const QString& fileName, const QDate& day)

@@ -8,12 +8,12 @@ namespace settings::config {
 
 QString connectionFilePath()
 {
-    return platform::programFile(QStringLiteral("Ini/DB.ini"));
+    return platform::iniFile(QStringLiteral("DB.ini"));
 }
 
 QString optionsFilePath()
 {
-    return platform::programFile(QStringLiteral("Ini/TessivarOptions.ini"));
+    return platform::iniFile(QStringLiteral("TessivarOptions.ini"));
 }
 
 QString defaultExportPath()

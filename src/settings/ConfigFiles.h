@@ -3,8 +3,9 @@
 #include <QLatin1String>
 #include <QString>
 
-// The two initialisation files beside the program, Ini/DB.ini and
-// Ini/TessivarOptions.ini: their paths, sections and keys, spelled exactly
+// The two initialisation files in the Ini folder (beside the program, or in
+// the user's configuration folder when installed), DB.ini and
+// TessivarOptions.ini: their paths, sections and keys, spelled exactly
 // as existing files have them (sections and keys match without regard to case).
 namespace settings::config {
 

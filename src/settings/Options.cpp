@@ -1,6 +1,7 @@
 #include "settings/Options.h"
 
 #include "platform/IniFile.h"
+#include "platform/ProgramFolder.h"
 
 namespace settings {
 
@@ -24,6 +25,7 @@ Options Options::load(const QString& file)
 void Options::save(const QString& file, Sections which) const
 {
     using namespace config;
+    platform::prepareIniFolderForSave();
     platform::IniFile ini(file);
     if (which.testFlag(Section::ExportPath)) {
         ini.writeString(exportPathSection, pathKey, exportPath);

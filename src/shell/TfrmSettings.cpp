@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Failure.h"
 #include "platform/IniFile.h"
+#include "platform/ProgramFolder.h"
 #include "shell/ConnectionDialog.h"
 #include "shell/TfrmMain.h"
 #include "settings/ConfigFiles.h"
@@ -90,6 +91,7 @@ void TfrmSettings::RbButton1Click()
 void TfrmSettings::btnApplyClick()
 {
     try {
+        platform::prepareIniFolderForSave();
         platform::IniFile connectionFile(settings::config::connectionFilePath(), platform::IniFile::Access::OwnerOnly);
         connectionFile.writeString(settings::config::dbSection, settings::config::connectionStringKey, edtDatabase->text());
     } catch (const std::exception&) {

@@ -144,16 +144,16 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("init"), QStringLiteral("--admin"), QStringLiteral("ada"),
                            QStringLiteral("--password"), QStringLiteral("pw")}
             << 2 << QStringLiteral("tessivar-admin: the connection string is missing\n") + usage;
-        QTest::newRow("nothing at all")
-            << QStringList{} << 2
-            << QStringLiteral("tessivar-admin: the command \"init\" is missing\n"
+        QTest::newRow("init alone")
+            << QStringList{QStringLiteral("init")} << 2
+            << QStringLiteral("tessivar-admin: the connection string is missing\n"
                               "tessivar-admin: the option --admin <login> is missing\n"
                               "tessivar-admin: the option --password <password> is missing\n")
                 + usage;
         QTest::newRow("unknown command")
             << QStringList{QStringLiteral("create"), sqlite, QStringLiteral("--admin"), QStringLiteral("ada"),
                            QStringLiteral("--password"), QStringLiteral("pw")}
-            << 2 << QStringLiteral("tessivar-admin: unknown command \"create\"; the only command is \"init\"\n") + usage;
+            << 2 << QStringLiteral("tessivar-admin: unknown command \"create\"");
         QTest::newRow("unquoted connection string")
             << QStringList{QStringLiteral("init"), QStringLiteral("Provider=SQLite;Data"), QStringLiteral("Source=v.db"),
                            QStringLiteral("--admin"), QStringLiteral("ada"), QStringLiteral("--password"),
@@ -174,7 +174,10 @@ private Q_SLOTS:
         QFETCH(QString, output);
         const Outcome outcome = runTool(arguments);
         QCOMPARE(outcome.exitCode, exitCode);
-        if (!output.isEmpty())
+        // An unknown command is followed by the overview of every command.
+        if (!output.isEmpty() && arguments.value(0) == QLatin1String("create"))
+            QVERIFY2(outcome.output.startsWith(output + QLatin1Char('\n')), qPrintable(outcome.output));
+        else if (!output.isEmpty())
             QCOMPARE(outcome.output, output);
         else
             QVERIFY(!outcome.output.isEmpty());

@@ -1,9 +1,15 @@
 #include "settings/Options.h"
 
 #include "platform/Failure.h"
+#include "platform/ProgramFolder.h"
+#include "settings/ConfigFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -134,6 +140,51 @@ private Q_SLOTS:
         const QString inMissingFolder = m_dir.filePath(QStringLiteral("no-such-folder/TessivarOptions.ini"));
         QVERIFY_THROWS_EXCEPTION(platform::Failure, Options().save(inMissingFolder, Options::allSections));
         QVERIFY(!QFile::exists(inMissingFolder));
+    }
+
+    // Where the options file is, and whether its first save makes its folder:
+    // an installed program (its install's data folder beside its own) keeps
+    // it in the user's configuration folder; a program from a build folder
+    // beside itself, where a missing Ini folder stays missing.
+    void firstSaveOfTheProgramsOptions_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("expectedFile");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("installed: in the configuration folder, made on save")
+            << true << QStringLiteral("config/Tessivar/Ini/TessivarOptions.ini") << true;
+        QTest::newRow("build folder: beside the program, never made")
+            << false << QStringLiteral("prefix/bin/Ini/TessivarOptions.ini") << false;
+    }
+
+    void firstSaveOfTheProgramsOptions()
+    {
+        QFETCH(bool, installed);
+        QFETCH(QString, expectedFile);
+        QFETCH(bool, saved);
+        QTemporaryDir root;
+        const QString bin = root.filePath(QStringLiteral("prefix/bin"));
+        QVERIFY(QDir().mkpath(bin));
+        if (installed)
+            QVERIFY(QDir().mkpath(platform::installedDataFolder(bin)));
+        platform::setProgramFolder(bin);
+        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
+        const auto restore = qScopeGuard([] {
+            platform::setProgramFolder(QString());
+            qunsetenv("XDG_CONFIG_HOME");
+        });
+
+        const QString file = settings::config::optionsFilePath();
+        QCOMPARE(file, root.filePath(expectedFile));
+        Options options;
+        options.categoryWidth = 250;
+        if (saved) {
+            options.save(file, Options::allSections);
+            QCOMPARE(Options::load(file).categoryWidth, 250);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(platform::Failure, options.save(file, Options::allSections));
+            QVERIFY(!QFileInfo::exists(QFileInfo(file).absolutePath()));
+        }
     }
 };
 

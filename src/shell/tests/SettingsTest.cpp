@@ -6,6 +6,7 @@
 #include "data/DataModule.h"
 #include "data/Vault.h"
 #include "platform/IniFile.h"
+#include "platform/ProgramFolder.h"
 #include "shell/ConnectionDialog.h"
 #include "shell/TfrmSettings.h"
 #include "widgets/PictureButton.h"
@@ -15,7 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSpinBox>
+#include <QTemporaryDir>
 
 using namespace shell;
 using namespace shell::testing;
@@ -169,6 +172,39 @@ private Q_SLOTS:
         QCOMPARE(QFile::permissions(f->iniPath(QStringLiteral("DB.ini"))),
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         QCOMPARE(f->dialogs().shownMessages().size(), 0);
+    }
+
+    // An installed program cannot write beside itself: its first Apply makes
+    // its Ini folder in the user's configuration folder, the user's only.
+    void applyOfAnInstalledProgramMakesItsIniFolder()
+    {
+        QTemporaryDir root;
+        const QString bin = root.filePath(QStringLiteral("usr/bin"));
+        QVERIFY(QDir().mkpath(platform::installedDataFolder(bin)));
+        platform::setProgramFolder(bin);
+        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
+        const auto restore = qScopeGuard([this] {
+            platform::setProgramFolder(f->programFolder());
+            qunsetenv("XDG_CONFIG_HOME");
+        });
+        f->main().ReconnectPending = false;
+        const QString vault = QStringLiteral("Provider=SQLite;Data Source=/srv/vault.db");
+        inSettings([&](QDialog&) {
+            frmSettings->edtDatabase->setText(vault);
+            frmSettings->btnApply->click();
+            frmSettings->btnClose->click();
+        });
+        // Only what the connection attempt says; nothing about writing DB.ini.
+        for (const auto& message : f->dialogs().shownMessages())
+            QVERIFY2(!message.text.contains(QStringLiteral("DB.ini")), qPrintable(message.text));
+        const QString folder = root.filePath(QStringLiteral("config/Tessivar/Ini"));
+        QCOMPARE(platform::IniFile(folder + QStringLiteral("/DB.ini"))
+                     .readString(QStringLiteral("DBIni"), QStringLiteral("IniStr"), QString()),
+                 vault);
+        QCOMPARE(QFile::permissions(folder),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
+                     | QFile::ExeUser);
+        QVERIFY(!QDir(bin).exists(QStringLiteral("Ini")));
     }
 
     void applyOutcomes_data()
