@@ -50,6 +50,8 @@ AdminEditDialog::AdminEditDialog(const QString& objectName, const QString& capti
     connect(this, &Form::activated, this, guarded([this] { FormActivate(); }));
     connect(btnSave, &QPushButton::clicked, this, guarded([this] { btnSaveClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, guarded([this] { btnCancelClick(); }));
+    // The close box, and anything else that rejects the dialog, runs Cancel.
+    setCloseButton(btnCancel);
 }
 
 void AdminEditDialog::placeRow(QWidget* label, QWidget* box, int top, int boxWidth)
@@ -104,11 +106,6 @@ void AdminEditDialog::btnCancelClick()
     finish(QDialog::Rejected);
 }
 
-void AdminEditDialog::reject()
-{
-    widgets::runGuarded([this] { btnCancelClick(); });
-}
-
 void AdminEditDialog::finish(int result)
 {
     QDialog::done(result);
@@ -116,7 +113,9 @@ void AdminEditDialog::finish(int result)
 
 void AdminEditDialog::keyPressEvent(QKeyEvent* event)
 {
-    // Neither button is the dialog's default or cancel button.
+    // Neither button is the dialog's default or cancel button: Escape in a
+    // bound box restores its field, and one press too many must not drop
+    // the whole entry.
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
         return;

@@ -33,9 +33,6 @@ public:
     void btnSaveClick();
     void btnCancelClick();
 
-    // The close box and anything else that rejects the dialog run Cancel.
-    void reject() override;
-
 protected:
     AdminEditDialog(const QString& objectName, const QString& caption, const QString& titleBand, QSize clientSize,
                     QWidget* parent);

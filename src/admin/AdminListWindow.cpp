@@ -90,6 +90,7 @@ AdminListWindow::AdminListWindow(const AdminListTexts& texts, QWidget* parent)
     connect(btnAdd, &QPushButton::clicked, this, guarded([this] { btnAddClick(); }));
     connect(btnEdit, &QPushButton::clicked, this, guarded([this] { btnEditClick(); }));
     connect(btnClose, &QPushButton::clicked, this, guarded([this] { btnCloseClick(); }));
+    setCloseButton(btnClose);
     connect(DBGrid1, &DBGrid::gridDoubleClicked, this, guarded([this] { DBGrid1DblClick(); }));
 }
 

@@ -59,6 +59,7 @@ TfrmAdministration::TfrmAdministration(QWidget* parent)
     connect(btnUserAdmin, &QPushButton::clicked, this, guarded([this] { btnUserAdminClick(); }));
     connect(btnCategoryAdmin, &QPushButton::clicked, this, guarded([this] { btnCategoryAdminClick(); }));
     connect(btnClose, &QPushButton::clicked, this, guarded([this] { btnCloseClick(); }));
+    setCloseButton(btnClose);
 
     if (!frmAdministration)
         frmAdministration = this;

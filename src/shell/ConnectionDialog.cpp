@@ -129,6 +129,7 @@ ConnectionDialog::ConnectionDialog(QWidget* parent)
     connect(btnTest, &QPushButton::clicked, this, guarded([this] { btnTestClick(); }));
     connect(btnOk, &QPushButton::clicked, this, guarded([this] { btnOkClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    setCloseButton(btnCancel);
 }
 
 void ConnectionDialog::setConnectionString(const QString& connectionString)

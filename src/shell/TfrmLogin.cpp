@@ -83,6 +83,7 @@ TfrmLogin::TfrmLogin(QWidget* parent)
     using widgets::guarded;
     connect(btnLogin, &QPushButton::clicked, this, guarded([this] { btnLoginClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, guarded([this] { btnCancelClick(); }));
+    setCloseButton(btnCancel);
 
     if (!frmLogin)
         frmLogin = this;

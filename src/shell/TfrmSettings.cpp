@@ -58,6 +58,7 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     connect(RbButton1, &QPushButton::clicked, this, guarded([this] { RbButton1Click(); }));
     connect(btnApply, &QPushButton::clicked, this, guarded([this] { btnApplyClick(); }));
     connect(btnClose, &QPushButton::clicked, this, guarded([this] { btnCloseClick(); }));
+    setCloseButton(btnClose);
 
     if (!frmSettings)
         frmSettings = this;

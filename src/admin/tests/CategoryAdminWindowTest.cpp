@@ -10,6 +10,7 @@
 #include "documents/windows/TfrmDocumentAdmin.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/PictureButton.h"
+#include "widgets/testing/CloseBox.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -300,7 +301,7 @@ private Q_SLOTS:
         AdminFixture::type(dialog.DBEdit1, QStringLiteral("Changed"));
         AdminFixture::type(dialog.DBEdit2, QStringLiteral("7"));
 
-        QVERIFY(dialog.close());
+        QVERIFY(widgets::testing::clickCloseBox(dialog));
 
         QVERIFY(!dialog.isVisible());
         QCOMPARE(categories().state(), State::Browse);

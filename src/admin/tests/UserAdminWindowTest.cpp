@@ -10,6 +10,7 @@
 #include "widgets/GradientPanel.h"
 #include "widgets/LowerCaseEdit.h"
 #include "widgets/PictureButton.h"
+#include "widgets/testing/CloseBox.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -102,7 +103,7 @@ private Q_SLOTS:
         selectUser(f->bo);
         QTimer::singleShot(0, &dialog, [&] {
             AdminFixture::type(dialog.DBEdit1, QStringLiteral("Not Saved"));
-            dialog.close();
+            widgets::testing::clickCloseBox(dialog);
         });
         AdminFixture::click(list.btnEdit);
 
@@ -518,7 +519,7 @@ private Q_SLOTS:
         AdminFixture::type(dialog.DBEdit2, QStringLiteral("changed"));
         AdminFixture::type(dialog.edtPassword, QStringLiteral("x"));
 
-        QVERIFY(dialog.close());
+        QVERIFY(widgets::testing::clickCloseBox(dialog));
 
         QVERIFY(!dialog.isVisible());
         QVERIFY(f->dialogs().shown().isEmpty());

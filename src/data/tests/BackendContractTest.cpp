@@ -834,7 +834,8 @@ void BackendContractTest::nullWhereColumnAllows_data()
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("entity");
     for (const QString& backend : {sqliteBackend, postgresBackend}) {
-        for (const char* entity : {"category", "document", "check-out", "log entry", "import entry"})
+        for (const char* entity : {"category", "document", "check-out", "log entry", "check-in logged without category",
+                                   "documents of no category", "import entry"})
             QTest::addRow("%s: %s", qPrintable(backend), entity) << backend << str(entity);
     }
 }
@@ -878,6 +879,22 @@ void BackendContractTest::nullWhereColumnAllows()
             QCOMPARE(log.size(), 1);
             QCOMPARE((Row{log[0][0], log[0][1], log[0][3], log[0][4]}), (Row{documentNo, none, none, none}));
             QCOMPARE(call(str("usp_q_Document_Container_History"), {integer(documentNo)}), QList<Row>{});
+        } else if (entity == QLatin1String("check-in logged without category")) {
+            // A user who sees no category still checks in; the entry keeps its version.
+            const int documentNo = addDocument(categoryNo, QStringLiteral("a.txt"), QByteArray("abc"));
+            const int logNo = call(str("usp_i_LogTable"), {integer(documentNo), text(str("IN:a.txt")),
+                                                           text(str("3 Bytes")), integer(1), integer(none),
+                                                           text(str("IN"))})
+                                  .at(0)
+                                  .at(0)
+                                  .toInt();
+            QCOMPARE(valueBehindTheBack("SELECT coalesce(Category_No, 'null') FROM LogTable",
+                                        "SELECT coalesce(category_no::text, 'null') FROM logtable"),
+                     str("null"));
+            QCOMPARE(versionContent(logNo), QVariant(QByteArray("abc")));
+        } else if (entity == QLatin1String("documents of no category")) {
+            addDocument(categoryNo, QStringLiteral("a.txt"), QByteArray("abc"));
+            QCOMPARE(call(str("usp_q_Document_Administration"), {integer(none)}), QList<Row>{});
         } else {
             const int userId = addUser(QStringLiteral("u"));
             const int entryNo = call(str("usp_i_ImportDocList"), {text(none), integer(none), integer(userId), integer(none)})

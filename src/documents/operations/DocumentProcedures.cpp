@@ -89,7 +89,11 @@ void DocumentProcedures::WriteActivityLog(int documentNo, const QString& sizeTex
     proc.setParam(P::ivc_Log_Description, description);
     proc.setParam(P::ivc_Document_File_Size, sizeText);
     proc.setParam(P::ii_User_ID, m_session.userId);
-    proc.setParam(P::ii_Category_No, m_session.categoryNo());
+    // A user may see no category at all (one was raised above the user's
+    // level after an export); the entry then records none, and the user can
+    // still check the document in.
+    proc.setParam(P::ii_Category_No,
+                  m_session.currentCategoryNo ? QVariant(*m_session.currentCategoryNo) : QVariant());
     proc.setParam(P::ivc_Status, status);
     proc.execProc();
 }

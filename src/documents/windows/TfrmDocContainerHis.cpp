@@ -90,6 +90,7 @@ TfrmDocContainerHis::TfrmDocContainerHis(QWidget* parent)
     connect(this, &Form::shown, this, guarded([this] { FormShow(); }));
     connect(btnOut, &QPushButton::clicked, this, guarded([this] { btnOutClick(); }));
     connect(btnClose, &QPushButton::clicked, this, guarded([this] { btnCloseClick(); }));
+    setCloseButton(btnClose);
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected) {
                 // Only a row that becomes selected moves the query; losing the

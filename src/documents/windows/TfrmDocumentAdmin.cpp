@@ -27,6 +27,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -76,9 +77,9 @@ QFont listFont()
     return font;
 }
 
-// The category list: a click on a line, or moving to a line with the
-// keyboard, chooses that category. Lines highlighted by the program choose
-// nothing.
+// The category list: a click on a line chooses that category, and so does
+// the keyboard: moving to a line, or Space on the line that has the focus.
+// Lines highlighted by the program choose nothing.
 class CategoryListBox : public QListView {
 public:
     using QListView::QListView;
@@ -99,18 +100,62 @@ protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         const QModelIndex before = currentIndex();
+        // The focus alone puts the first line under the cursor without
+        // choosing it: Up, Home or Space there must still choose it.
+        const bool wasChosen = before.isValid() && selectionModel()->isSelected(before);
         QListView::keyPressEvent(event);
         const QModelIndex after = currentIndex();
-        if (after.isValid() && after != before)
+        if (!after.isValid())
+            return;
+        const bool moved = after != before;
+        const bool space = (event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) &&
+                           event->modifiers() == Qt::NoModifier;
+        if (moved || space || (isMovingKey(event->key()) && !wasChosen))
             choose(after.row());
     }
 
 private:
+    static bool isMovingKey(int key)
+    {
+        switch (key) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     void choose(int row)
     {
+        // Space leaves a line chosen even where the toolkit would toggle it.
+        selectionModel()->select(model()->index(row, modelColumn()), QItemSelectionModel::ClearAndSelect);
         if (onChosen)
             widgets::runGuarded([this, row] { onChosen(row); });
     }
+};
+
+// The one column the category list shows, so that the list, and what
+// assistive technology reads of it, holds the description of each category
+// and nothing of the other columns of the shared category table.
+class OneColumn : public QSortFilterProxyModel {
+public:
+    OneColumn(std::function<int()> column, QObject* parent) : QSortFilterProxyModel(parent), m_column(std::move(column))
+    {
+    }
+
+protected:
+    bool filterAcceptsColumn(int sourceColumn, const QModelIndex&) const override
+    {
+        return sourceColumn == m_column();
+    }
+
+private:
+    std::function<int()> m_column;
 };
 
 // Grid lines between the cells of the document list.
@@ -241,6 +286,7 @@ TfrmDocumentAdmin::TfrmDocumentAdmin(QWidget* parent)
     connect(btnHistory, &QPushButton::clicked, this, guarded([this] { btnHistoryClick(); }));
     connect(btnVC, &QPushButton::clicked, this, guarded([this] { btnVCClick(); }));
     connect(btnClose, &QPushButton::clicked, this, guarded([this] { btnCloseClick(); }));
+    setCloseButton(btnClose);
     connect(header, &QHeaderView::sectionClicked, this,
             [this](int section) { widgets::runGuarded([this, section] { ListView1ColumnClick(section); }); });
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -313,18 +359,21 @@ void TfrmDocumentAdmin::bindCategories()
     data::TDataModule1* dm = data::DataModule1;
     if (!dm)
         return;
-    DBLookupListBox1->setModel(&dm->datCategory);
     // The data source is shared with the other category views, which may
-    // choose their own columns: find the description wherever it is.
-    const auto showDescription = [this, dm] {
-        const int description = dm->adotCategory.fieldIndex(QStringLiteral("Category_Description"));
-        for (int column = 0; column < dm->datCategory.columnCount(); ++column) {
-            if (dm->datCategory.fieldOfColumn(column) == description)
-                DBLookupListBox1->setModelColumn(column);
-        }
-    };
-    showDescription();
-    connect(&dm->datCategory, &QAbstractItemModel::modelReset, this, showDescription);
+    // choose their own columns: find the description wherever it is. The
+    // list's rows stay the table's rows, in the table's order.
+    auto* descriptions = new OneColumn(
+        [dm] {
+            const int description = dm->adotCategory.fieldIndex(QStringLiteral("Category_Description"));
+            for (int column = 0; column < dm->datCategory.columnCount(); ++column) {
+                if (dm->datCategory.fieldOfColumn(column) == description)
+                    return column;
+            }
+            return -1;
+        },
+        DBLookupListBox1);
+    descriptions->setSourceModel(&dm->datCategory);
+    DBLookupListBox1->setModel(descriptions);
     connect(&dm->adotCategory, &data::Dataset::currentChanged, this, [this] { showCategoryState(); });
     connect(&dm->adotCategory, &data::Dataset::rowsReset, this, [this] { showCategoryState(); });
 }
@@ -408,10 +457,11 @@ void TfrmDocumentAdmin::ArrangeButtons()
 
 void TfrmDocumentAdmin::OpenDocumentList()
 {
-    data::TDataModule1& dm = dataModule();
-    data::StoredProcedure& documents = dm.usp_q_Document_Administration;
+    data::StoredProcedure& documents = dataModule().usp_q_Document_Administration;
     documents.close();
-    documents.setParam(1, dm.adotCategory.value(QStringLiteral("Category_No")));
+    // With no category to see, the query lists nothing rather than failing.
+    const std::optional<int> categoryNo = currentSession().currentCategoryNo;
+    documents.setParam(1, categoryNo ? QVariant(*categoryNo) : QVariant());
     documents.open();
 }
 

@@ -93,6 +93,7 @@ TfrmDocumentSearchList::TfrmDocumentSearchList(QWidget* parent)
     connect(this, &Form::shown, this, guarded([this] { FormShow(); }));
     connect(btnFind, &QPushButton::clicked, this, guarded([this] { btnFindClick(); }));
     connect(btnClose, &QPushButton::clicked, this, guarded([this] { btnCloseClick(); }));
+    setCloseButton(btnClose);
 
     if (!frmDocumentSearchList)
         frmDocumentSearchList = this;

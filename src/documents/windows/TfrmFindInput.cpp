@@ -65,6 +65,7 @@ TfrmFindInput::TfrmFindInput(QWidget* parent)
     connect(this, &Form::activated, this, guarded([this] { FormActivate(); }));
     connect(btnSearch, &QPushButton::clicked, this, guarded([this] { btnSearchClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, guarded([this] { btnCancelClick(); }));
+    setCloseButton(btnCancel);
 
     if (!frmFindInput)
         frmFindInput = this;

@@ -7,6 +7,7 @@
 #include "platform/Failure.h"
 #include "settings/LoginState.h"
 #include "widgets/Application.h"
+#include "widgets/CheckListView.h"
 #include "widgets/PictureButton.h"
 
 #include <QCoreApplication>
@@ -51,7 +52,7 @@ TfrmImportDocList::TfrmImportDocList(QWidget* parent)
       frame(this, QStringLiteral("Document Import List"), widgets::CommonFrame::Bands::TitleAndButtons),
       RbPanel1(frame.titleBand),
       RbPanel5(frame.body),
-      ListView1(new QTableWidget(0, 3, RbPanel5)),
+      ListView1(new widgets::CheckListView(0, 3, RbPanel5)),
       RbPanel3(frame.buttonBar),
       btnIn(new widgets::PictureButton(QStringLiteral("Import"), QStyle::SP_ArrowDown, RbPanel3)),
       // Wider than the other buttons: it must hold "Deselect All" too.
@@ -75,6 +76,9 @@ TfrmImportDocList::TfrmImportDocList(QWidget* parent)
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setWordWrap(false);
+    // Tab leaves the list for the buttons, as in any list; the arrow keys
+    // move between its rows.
+    ListView1->setTabKeyNavigation(false);
     QHeaderView* header = ListView1->horizontalHeader();
     header->setHighlightSections(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -105,6 +109,7 @@ TfrmImportDocList::TfrmImportDocList(QWidget* parent)
     connect(btnIn, &QPushButton::clicked, this, guarded([this] { btnInClick(); }));
     connect(btnSelectAll, &QPushButton::clicked, this, guarded([this] { btnSelectAllClick(); }));
     connect(btnClose, &QPushButton::clicked, this, guarded([this] { btnCloseClick(); }));
+    setCloseButton(btnClose);
 
     if (!frmImportDocList)
         frmImportDocList = this;
@@ -142,6 +147,9 @@ void TfrmImportDocList::FillImportList()
                 categoryDescription(dm.adotCategory, entries.value(QStringLiteral("Category_No"))));
             auto* path = new QTableWidgetItem(entries.text(QStringLiteral("ImportList_Path")));
             path->setToolTip(path->text());
+            // Only the first cell of a row is its check box.
+            category->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            path->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             const int row = ListView1->rowCount();
             ListView1->insertRow(row);
             ListView1->setItem(row, ListNumber, number);
@@ -156,16 +164,15 @@ void TfrmImportDocList::FillImportList()
 void TfrmImportDocList::SetAllChecked(bool checked)
 {
     for (int row = 0; row < ListView1->rowCount(); ++row)
-        ListView1->item(row, ListNumber)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+        ListView1->setChecked(row, checked);
 }
 
 QList<ImportListItem> TfrmImportDocList::checkedEntries() const
 {
     QList<ImportListItem> entries;
     for (int row = 0; row < ListView1->rowCount(); ++row) {
-        const QTableWidgetItem* number = ListView1->item(row, ListNumber);
-        if (number->checkState() == Qt::Checked)
-            entries << ImportListItem{number->text(), ListView1->item(row, Filename)->text()};
+        if (ListView1->isChecked(row))
+            entries << ImportListItem{ListView1->item(row, ListNumber)->text(), ListView1->item(row, Filename)->text()};
     }
     return entries;
 }

@@ -7,9 +7,9 @@
 #include <QList>
 
 class QCheckBox;
-class QTableWidget;
 
 namespace widgets {
+class CheckListView;
 class PictureButton;
 }
 
@@ -32,7 +32,7 @@ public:
     widgets::ContentPanel* RbPanel5;
     // One row per entry: its number, its category and the path that is
     // checked in (and deleted, with chkDelete).
-    QTableWidget* ListView1;
+    widgets::CheckListView* ListView1;
     widgets::GradientPanel* RbPanel3;
     widgets::PictureButton* btnIn;
     // Its caption, "Select All" or "Deselect All", is the toggle's state.

@@ -9,11 +9,14 @@
 #include "platform/IniFile.h"
 #include "widgets/PanelSplitter.h"
 #include "widgets/PictureButton.h"
+#include "widgets/testing/CloseBox.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QTreeView>
+#include <QWindow>
 
 using documents::DocumentListModel;
 using platform::MessageIcon;
@@ -262,15 +265,103 @@ private Q_SLOTS:
         QCOMPARE(f->window().btnVC->isVisible(), !shown);
     }
 
+    // However the user leaves the window, it goes through Close.
+    void closeAlsoClosesTheSearchResults_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Close") << "Close";
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("close box") << "close box";
+    }
+
     void closeAlsoClosesTheSearchResults()
     {
+        QFETCH(QString, way);
         f->logIn(f->ada, 1);
         documents::frmDocumentSearchList->show();
 
-        f->window().btnClose->click();
+        if (way == QLatin1String("Close"))
+            f->window().btnClose->click();
+        else if (way == QLatin1String("Escape"))
+            QTest::keyClick(f->window().ListView1, Qt::Key_Escape);
+        else
+            QVERIFY(widgets::testing::clickCloseBox(f->window()));
 
         QVERIFY(!f->window().isVisible());
         QVERIFY(!documents::frmDocumentSearchList->isVisible());
+    }
+
+    // The category list chooses by keyboard as by mouse: moving to a line,
+    // or Space on the line with the focus, lists that category's documents
+    // and lets New go on. The focus arrives by Tab, which puts the first
+    // line under the cursor without choosing it.
+    void keyboardChoosesACategory_data()
+    {
+        QTest::addColumn<QString>("clickedFirst");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("Down") << QString() << QList<int>{Qt::Key_Down} << "Letters";
+        QTest::newRow("Up on the first line") << QString() << QList<int>{Qt::Key_Up} << "Archive";
+        QTest::newRow("Home on the first line") << QString() << QList<int>{Qt::Key_Home} << "Archive";
+        QTest::newRow("End") << QString() << QList<int>{Qt::Key_End} << "Plans";
+        QTest::newRow("Space") << QString() << QList<int>{Qt::Key_Space} << "Archive";
+        QTest::newRow("End, Up") << QString() << QList<int>{Qt::Key_End, Qt::Key_Up} << "Letters";
+        QTest::newRow("Up from a clicked line") << "Letters" << QList<int>{Qt::Key_Up} << "Archive";
+        // As a second click on it does, Space reads the chosen line again.
+        QTest::newRow("Space on the clicked line") << "Letters" << QList<int>{Qt::Key_Space} << "Letters";
+    }
+
+    void keyboardChoosesACategory()
+    {
+        QFETCH(QString, clickedFirst);
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, chosen);
+        const QMap<QString, int> categories{{QStringLiteral("Archive"), f->archive},
+                                            {QStringLiteral("Letters"), f->letters},
+                                            {QStringLiteral("Plans"), f->plans}};
+        f->logIn(f->ada, 1);
+        QListView* list = f->window().DBLookupListBox1;
+        if (!clickedFirst.isEmpty())
+            f->clickCategory(clickedFirst);
+        for (auto category = categories.cbegin(); category != categories.cend(); ++category)
+            f->addDocument(*category, category.key() + QStringLiteral(".txt"), QStringLiteral("NEW"),
+                           QStringLiteral("1 Bytes"), f->ada);
+        f->window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f->window()));
+        list->setFocus(Qt::TabFocusReason);
+        QVERIFY(list->hasFocus());
+
+        for (int key : keys)
+            QTest::keyClick(list, Qt::Key(key));
+
+        QVERIFY(f->window().categorySelected());
+        QVERIFY(f->window().DBText1->isVisible());
+        QCOMPARE(highlightedCategory(list), chosen);
+        QCOMPARE(f->dm().adotCategory.value(QStringLiteral("Category_No")).toInt(), categories.value(chosen));
+        QCOMPARE(f->column(DocumentListModel::Filename), QStringList{chosen + QStringLiteral(".txt")});
+        // New goes on to its file dialog (cancelled here) instead of refusing.
+        f->addThroughWindow({});
+        QCOMPARE(f->dialogs().shownMessages().size(), 0);
+    }
+
+    // A screen reader reads each category as its description, as shown,
+    // and none of the table's other columns.
+    void categoryListReadsOnlyTheDescription()
+    {
+        f->logIn(f->ada, 1);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f->window().DBLookupListBox1);
+        QVERIFY(list);
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Categories"));
+        QStringList read;
+        for (int child = 0; child < list->childCount(); ++child)
+            read << list->child(child)->text(QAccessible::Name);
+        QCOMPARE(read, strings({"Archive", "Letters", "Plans"}));
+        QVERIFY(list->tableInterface());
+        QCOMPARE(list->tableInterface()->columnCount(), 1);
+
+        // A click still chooses the line it shows.
+        f->clickCategory(QStringLiteral("Plans"));
+        QCOMPARE(f->dm().adotCategory.value(QStringLiteral("Category_No")).toInt(), f->plans);
     }
 
     void closeAndRefreshKeepTheirPlaceOnResize_data()

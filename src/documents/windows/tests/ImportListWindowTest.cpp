@@ -10,14 +10,18 @@
 #include "platform/Failure.h"
 #include "documents/windows/WindowOperation.h"
 #include "widgets/TfrmWaiting.h"
+#include "widgets/CheckListView.h"
 #include "widgets/PictureButton.h"
+#include "widgets/testing/CloseBox.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTableWidget>
+#include <QWindow>
 
 using documents::DocumentListModel;
 using documents::TfrmImportDocList;
@@ -335,6 +339,50 @@ private Q_SLOTS:
         QCOMPARE(f->rowOf(number), -1);
     }
 
+    // A level-3 user exports from the only category open to that level; then
+    // the category is raised to level 2, and the user, seeing no category
+    // any more, still checks the file in. The log entry records no category,
+    // and the document window's refresh raises no message of its own.
+    void checkInWhenTheUserSeesNoCategory_data()
+    {
+        QTest::addColumn<bool>("raised");
+        QTest::newRow("the category stays open to the user: logged with it") << false;
+        QTest::newRow("the category was raised above the user: logged without one") << true;
+    }
+
+    void checkInWhenTheUserSeesNoCategory()
+    {
+        QFETCH(bool, raised);
+        const int clerk = data::testing::addUser(f->dm(), QStringLiteral("Cy Junior"), QStringLiteral("cy"), 3);
+        f->logIn(clerk, 3);
+        f->clickCategory(QStringLiteral("Archive"));
+        const int number = checkedOut({QStringLiteral("minutes.txt")}).first();
+        f->writeFile(QStringLiteral("out/minutes.txt"), "minutes, edited");
+        if (raised) {
+            f->inspect().rows(QStringLiteral("UPDATE Category SET Category_Security_Level = 2 WHERE Category_No = %1 "
+                                             "RETURNING Category_No")
+                                  .arg(f->archive));
+            // As the next start reads it.
+            f->dm().adotCategory.requery();
+            QCOMPARE(f->dm().adotCategory.recordCount(), 0);
+        }
+
+        openImportList();
+        QCOMPARE(importList().ListView1->rowCount(), 1);
+        check(0);
+        importList().btnIn->click();
+
+        QCOMPARE(messagesShown(f->dialogs()), QStringList());
+        QCOMPARE(f->inspect().document(number).value(1), QStringLiteral("IN"));
+        QCOMPARE(f->storedContent(number), QByteArray("minutes, edited"));
+        const QStringList logEntry = f->inspect().log(number).last();
+        QCOMPARE(logEntry.value(0), QStringLiteral("IN:minutes.txt"));
+        QCOMPARE(logEntry.value(4), raised ? QString() : QString::number(f->archive));
+        QCOMPARE(importList().ListView1->rowCount(), 0);
+        QCOMPARE(f->rowOf(number), raised ? -1 : 0);
+        QVERIFY(!f->dm().adoConKorrimad.inTransaction());
+    }
+
     // Select All checks every row and clears the selection; Deselect All
     // unchecks them; an empty list does nothing. Close resets the toggle and
     // the check box; showing again reads the list and the preference anew.
@@ -383,6 +431,134 @@ private Q_SLOTS:
         QCOMPARE(checkedCount(), 0);
         QVERIFY(importList().chkDelete->isChecked());
         QVERIFY(f->dialogs().shownMessages().isEmpty());
+    }
+
+    // Escape and the close box leave through Close: the delete box is
+    // cleared and the toggle reads "Select All" at the next showing.
+    void escapeAndTheCloseBoxRunClose_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("close box") << "close box";
+    }
+
+    void escapeAndTheCloseBoxRunClose()
+    {
+        QFETCH(QString, way);
+        checkedOut({QStringLiteral("one.txt")});
+        openImportList();
+        importList().chkDelete->setChecked(true);
+        importList().btnSelectAll->click();
+        QCOMPARE(importList().btnSelectAll->text(), QStringLiteral("Deselect All"));
+
+        if (way == QLatin1String("Escape"))
+            QTest::keyClick(importList().ListView1, Qt::Key_Escape);
+        else
+            QVERIFY(widgets::testing::clickCloseBox(importList()));
+
+        QVERIFY(!importList().isVisible());
+        QVERIFY(!importList().chkDelete->isChecked());
+        QCOMPARE(importList().btnSelectAll->text(), QStringLiteral("Select All"));
+    }
+
+    // To assistive technology the first cell of a row is a check box: it
+    // says whether it is ticked, and its toggle action ticks or clears it
+    // without touching the selection. The other cells read their texts.
+    void checkBoxesToAssistiveTechnology_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("checkable");
+        QTest::newRow("List Number: the row's check box") << int(TfrmImportDocList::ListNumber) << true;
+        QTest::newRow("Category: text only") << int(TfrmImportDocList::Category) << false;
+        QTest::newRow("Filename: text only") << int(TfrmImportDocList::Filename) << false;
+    }
+
+    void checkBoxesToAssistiveTechnology()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, checkable);
+        checkedOut({QStringLiteral("one.txt"), QStringLiteral("two.txt")});
+        openImportList();
+        auto* view = importList().ListView1;
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+        QVERIFY(list);
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Document Import List"));
+        QAccessibleTableInterface* table = list->tableInterface();
+        QVERIFY(table);
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->columnCount(), 3);
+        QCOMPARE(table->columnDescription(column), view->horizontalHeaderItem(column)->text());
+
+        QAccessibleInterface* cell = table->cellAt(1, column);
+        QVERIFY(cell);
+        QCOMPARE(cell->role(), QAccessible::Cell);
+        QCOMPARE(cell->text(QAccessible::Name), view->item(1, column)->text());
+        QCOMPARE(cell->tableCellInterface()->rowIndex(), 1);
+        QCOMPARE(cell->tableCellInterface()->columnIndex(), column);
+        // The numbering the list's focus and selection events use.
+        QCOMPARE(list->child(list->indexOfChild(cell)), cell);
+        QCOMPARE(cell->state().checkable, checkable);
+        QVERIFY(!cell->state().checked);
+        QAccessibleActionInterface* actions = cell->actionInterface();
+        QVERIFY(actions);
+        QCOMPARE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()), checkable);
+        if (!checkable)
+            return;
+
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(checkedCount(), 1);
+        QVERIFY(view->isChecked(1));
+        QVERIFY(cell->state().checked);
+        QVERIFY(view->selectionModel()->selectedRows().isEmpty());
+        QCOMPARE(importList().checkedEntries().size(), 1);
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(checkedCount(), 0);
+        QVERIFY(!cell->state().checked);
+    }
+
+    // Without a mouse: Tab leaves the list for the buttons in one press,
+    // Space on a row ticks it from whichever of its cells has the focus, and
+    // Space on Import checks the ticked files in.
+    void keyboardAlone_data()
+    {
+        QTest::addColumn<int>("focusColumn");
+        QTest::newRow("focus on the list number") << int(TfrmImportDocList::ListNumber);
+        QTest::newRow("focus on the file name") << int(TfrmImportDocList::Filename);
+    }
+
+    void keyboardAlone()
+    {
+        QFETCH(int, focusColumn);
+        const QList<int> numbers = checkedOut({QStringLiteral("one.txt"), QStringLiteral("two.txt")});
+        QVERIFY(f->progressClosed());
+        openImportList();
+        auto* view = importList().ListView1;
+        importList().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&importList()));
+        view->setFocus(Qt::TabFocusReason);
+        QVERIFY(view->hasFocus());
+        view->setCurrentIndex(view->model()->index(1, focusColumn));
+
+        QTest::keyClick(view, Qt::Key_Space);
+        QVERIFY(view->isChecked(1));
+        QVERIFY(!view->isChecked(0));
+        QTest::keyClick(view, Qt::Key_Space);
+        QVERIFY(!view->isChecked(1));
+        QTest::keyClick(view, Qt::Key_Space);
+
+        QStringList reached;
+        for (int press = 0; press < 5; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(reached, strings({"btnIn", "btnSelectAll", "chkDelete", "btnClose", "ListView1"}));
+
+        QTest::keyClick(view, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), importList().btnIn);
+        QTest::keyClick(importList().btnIn, Qt::Key_Space);
+        QCOMPARE(f->inspect().document(numbers[0]).value(1), QStringLiteral("OUT"));
+        QCOMPARE(f->inspect().document(numbers[1]).value(1), QStringLiteral("IN"));
+        QCOMPARE(messagesShown(f->dialogs()), QStringList());
     }
 
     // Import pressed again while a batch runs (its steps let clicks through)
