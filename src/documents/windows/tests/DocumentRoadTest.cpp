@@ -9,6 +9,7 @@
 #include "documents/operations/tests/OperationsFixture.h"
 #include "documents/windows/TfrmDocContainerHis.h"
 #include "documents/windows/TfrmImportDocList.h"
+#include "widgets/CheckListView.h"
 #include "widgets/PictureButton.h"
 
 #include <QDir>
