@@ -151,4 +151,31 @@ struct usp_d_ImportDocList {
     static constexpr int inputCount = 1;
 };
 
+// Procedures added by later vault versions (4 on), beside the sixteen.
+
+// Gives a check-out back. The holder undoes their own check-out (User_ID is
+// the holder); an administrator releases someone else's, with a reason.
+struct usp_u_Document_Release {
+    enum : int {
+        ii_Document_No = 1,
+        ii_Holder_ID,
+        ii_User_ID,
+        ivc_Log_Description,
+        ii_Category_No,
+        ivc_Reason,
+        its_Timestamp,
+        ovc_Document_Status,
+    };
+    static constexpr int inputCount = 7;
+};
+
+struct usp_q_Checked_Out_Documents {
+    static constexpr int inputCount = 0;
+};
+
+struct usp_q_Released_Check_Out {
+    enum : int { ii_ImportList_No = 1 };
+    static constexpr int inputCount = 1;
+};
+
 } // namespace data::params

@@ -61,6 +61,9 @@ private:
     QList<Row> insertImportEntry(const Arguments& a);
     QList<Row> importEntriesOfUser(const Arguments& a);
     QList<Row> deleteImportEntry(const Arguments& a);
+    QList<Row> releaseCheckOut(const Arguments& a);
+    QList<Row> checkedOutDocuments(const Arguments& a);
+    QList<Row> releasedCheckOut(const Arguments& a);
 
     qint64 storeContainer(const QVariant& container);
     void dropUnusedContainer(const QVariant& containerId);

@@ -55,6 +55,15 @@ struct VersionRequest {
     static VersionRequest fromVersionRow(const data::StoredProcedure& history, const QString& folder);
 };
 
+// A check-out to give back, as the document list or the check-out list
+// last read it.
+struct ReleaseRequest {
+    int documentNo = 0;
+    QString fileName;      // Document_Filename
+    int holderId = 0;      // User_ID of the holder
+    QByteArray rowVersion; // Timestamp_1
+};
+
 class NewDocumentsBatch;
 
 // The document operations as whole units of work: each runs its procedure
@@ -126,6 +135,19 @@ public:
     // from log table:" with status "IN", in one transaction. Returns the
     // file's path.
     QString exportVersion(const Session& session, const VersionRequest& request);
+
+    // Undo Check-out: the holder (the session's user) gives their check-out
+    // back in one transaction: the document returns to "IN" (or "NEW" when it
+    // was never checked in), the holder's import-list entries for it go, and
+    // "Check-out undone:" and the file name is logged. The exported file is
+    // not touched. Returns the status restored.
+    QString undoCheckOut(const Session& session, const ReleaseRequest& request);
+
+    // Release: an administrator (the session's user) gives back someone
+    // else's check-out as undoCheckOut does, logging their name and the
+    // reason; the holder's later check-in of the released file is refused
+    // with a message that says so. Returns the status restored.
+    QString releaseCheckOut(const Session& session, const ReleaseRequest& request, const QString& reason);
 
 private:
     friend class NewDocumentsBatch;

@@ -75,6 +75,17 @@ public:
     // usp_d_ImportDocList for the current entry of the open import list.
     void DeleteImportListEntry();
 
+    // usp_u_Document_Release: gives back the check-out that holderId holds,
+    // for the logged-in user, logging description (and the reason, when an
+    // administrator releases it). Returns the status the document is back
+    // in, "IN" or "NEW".
+    QString ReleaseCheckOut(int documentNo, int holderId, const QString& description, const QString& reason,
+                            const QByteArray& rowVersion);
+    // When the check-out that this import-list entry belonged to was released
+    // by an administrator: the message that says who, when and why; else an
+    // empty text.
+    QString releasedCheckOutMessage(const QString& importListNo, const QString& path);
+
     // Writes the content version kept with a log entry, expanded, to target.
     void ExportContentVersion(int logNo, const QString& target);
 
