@@ -119,6 +119,8 @@ void TfrmCheckOuts::FillCheckOuts()
                                     query.text(QStringLiteral("ImportList_Path"))};
             for (int column = 0; column < ColumnCount; ++column)
                 lvwCheckOuts->setItem(row, column, new QTableWidgetItem(texts.at(column)));
+            // Paths are often longer than their column.
+            lvwCheckOuts->item(row, ExportedTo)->setToolTip(texts.at(ExportedTo));
             QTableWidgetItem* first = lvwCheckOuts->item(row, DocumentNo);
             first->setData(HolderRole, texts.at(HeldBy));
             first->setData(HolderIdRole, query.value(QStringLiteral("User_ID")));
