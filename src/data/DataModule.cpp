@@ -140,7 +140,21 @@ TDataModule1::TDataModule1(QObject* parent)
                                {returnValue, in("@ii_ImportList_No", K::Integer)},
                                {field("User_Call_Name", K::Text, 50),
                                 field("Released_At", K::DateTime, 0, "yyyy/mm/dd hh:mm:ss"),
-                                field("Reason", K::Text, 255)})
+                                field("Reason", K::Text, 255)}),
+      usp_i_Export_Base(adoConKorrimad, QStringLiteral("usp_i_Export_Base;1"),
+                        {returnValue, in("@ii_Document_No", K::Integer), in("@ii_User_ID", K::Integer),
+                         in("@ivc_Export_Path", K::Text, 255), in("@ivc_Content_Hash", K::Text, 64),
+                         in("@ii_Log_No", K::Integer)}),
+      usp_q_Export_Base(adoConKorrimad, QStringLiteral("usp_q_Export_Base;1"),
+                        {returnValue, in("@ii_Document_No", K::Integer), in("@ii_User_ID", K::Integer),
+                         in("@ivc_Export_Path", K::Text, 255)},
+                        {field("Content_Hash", K::Text, 64), field("Is_Current", K::Integer),
+                         field("Changed_By", K::Text, 50),
+                         field("Changed_At", K::DateTime, 0, "yyyy/mm/dd hh:mm:ss")}),
+      usp_u_Document_Check_In_Unchanged(adoConKorrimad, QStringLiteral("usp_u_Document_Check_In_Unchanged;1"),
+                                        {returnValue, in("@ii_Document_No", K::Integer),
+                                         in("@ii_User_ID", K::Integer), in("@ivc_Log_Description", K::Text, 255),
+                                         in("@ii_Category_No", K::Integer), in("@ii_ImportList_No", K::Integer)})
 {
     usp_q_Checked_Out_Documents.setKeyField(QStringLiteral("Document_No"));
     adotUser.setKeyField(QStringLiteral("User_ID"));

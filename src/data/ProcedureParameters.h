@@ -178,4 +178,37 @@ struct usp_q_Released_Check_Out {
     static constexpr int inputCount = 1;
 };
 
+// Records what an export wrote: the file's SHA-256 and the content it came
+// from (the current content, or a log entry's version).
+struct usp_i_Export_Base {
+    enum : int {
+        ii_Document_No = 1,
+        ii_User_ID,
+        ivc_Export_Path,
+        ivc_Content_Hash,
+        ii_Log_No,
+    };
+    static constexpr int inputCount = 5;
+};
+
+struct usp_q_Export_Base {
+    enum : int {
+        ii_Document_No = 1,
+        ii_User_ID,
+        ivc_Export_Path,
+    };
+    static constexpr int inputCount = 3;
+};
+
+struct usp_u_Document_Check_In_Unchanged {
+    enum : int {
+        ii_Document_No = 1,
+        ii_User_ID,
+        ivc_Log_Description,
+        ii_Category_No,
+        ii_ImportList_No,
+    };
+    static constexpr int inputCount = 5;
+};
+
 } // namespace data::params

@@ -168,6 +168,11 @@ SqliteBackend::SqliteBackend(const QString& path, Open open)
          {&SqliteBackend::checkedOutDocuments, params::usp_q_Checked_Out_Documents::inputCount}},
         {QStringLiteral("usp_q_released_check_out"),
          {&SqliteBackend::releasedCheckOut, params::usp_q_Released_Check_Out::inputCount}},
+        {QStringLiteral("usp_i_export_base"),
+         {&SqliteBackend::insertExportBase, params::usp_i_Export_Base::inputCount}},
+        {QStringLiteral("usp_q_export_base"), {&SqliteBackend::exportBase, params::usp_q_Export_Base::inputCount}},
+        {QStringLiteral("usp_u_document_check_in_unchanged"),
+         {&SqliteBackend::checkInUnchanged, params::usp_u_Document_Check_In_Unchanged::inputCount}},
     };
 }
 
@@ -752,6 +757,78 @@ QList<Row> SqliteBackend::releasedCheckOut(const Arguments& a)
                                  "LEFT JOIN UserTable u ON u.User_ID = r.Released_By WHERE r.ImportList_No = ?");
     select.bind(1, importListNo);
     return select.rows({K::Text, K::DateTime, K::Text});
+}
+
+// What exports wrote -------------------------------------------------------
+
+QList<Row> SqliteBackend::insertExportBase(const Arguments& a)
+{
+    using P = params::usp_i_Export_Base;
+    const Argument& documentNo = argument(a, P::ii_Document_No);
+    const Argument& userId = argument(a, P::ii_User_ID);
+    const Argument& path = argument(a, P::ivc_Export_Path);
+    const Argument& hash = argument(a, P::ivc_Content_Hash);
+    const Argument& logNo = argument(a, P::ii_Log_No);
+
+    checkLength(path, "Export_Path", 255);
+    checkLength(hash, "Content_Hash", 64);
+    SqliteStatement insert(m_db, QStringLiteral("INSERT INTO Export_Base (Document_No, User_ID, Export_Path, "
+                                                "Content_Hash, Container_ID, Exported_At) VALUES (?1, ?2, ?3, ?4, "
+                                                "CASE WHEN ?5 IS NULL THEN (SELECT Container_ID FROM Document "
+                                                "WHERE Document_No = ?1) ELSE (SELECT Container_ID FROM LogTable "
+                                                "WHERE Log_No = ?5) END, %1)")
+                                     .arg(QLatin1String(nowUtc)));
+    insert.bind(1, documentNo).bind(2, userId).bind(3, path).bind(4, hash).bind(5, logNo).run();
+    return noOutputs();
+}
+
+QList<Row> SqliteBackend::exportBase(const Arguments& a)
+{
+    using K = FieldKind;
+    using P = params::usp_q_Export_Base;
+    SqliteStatement select(m_db, "SELECT b.Content_Hash, CASE WHEN b.Container_ID IS d.Container_ID THEN 1 ELSE 0 END, "
+                                 "(SELECT u.User_Call_Name FROM LogTable l LEFT JOIN UserTable u ON u.User_ID = l.User_ID "
+                                 "WHERE l.Document_No = d.Document_No AND l.Container_ID = d.Container_ID "
+                                 "ORDER BY l.Log_No DESC LIMIT 1), d.Last_Changed "
+                                 "FROM Export_Base b JOIN Document d ON d.Document_No = b.Document_No "
+                                 "WHERE b.Document_No = ? AND b.User_ID = ? AND b.Export_Path = ? "
+                                 "ORDER BY b.Export_No DESC LIMIT 1");
+    select.bind(1, argument(a, P::ii_Document_No)).bind(2, argument(a, P::ii_User_ID));
+    select.bind(3, argument(a, P::ivc_Export_Path));
+    return select.rows({K::Text, K::Integer, K::Text, K::DateTime});
+}
+
+QList<Row> SqliteBackend::checkInUnchanged(const Arguments& a)
+{
+    using P = params::usp_u_Document_Check_In_Unchanged;
+    const Argument& documentNo = argument(a, P::ii_Document_No);
+    const Argument& userId = argument(a, P::ii_User_ID);
+    const Argument& description = argument(a, P::ivc_Log_Description);
+    const Argument& categoryNo = argument(a, P::ii_Category_No);
+    const Argument& importListNo = argument(a, P::ii_ImportList_No);
+
+    checkLength(description, "Log_Description", 255);
+    QVariant sizeText;
+    {
+        SqliteStatement update(m_db, QStringLiteral("UPDATE Document SET Document_Status = 'IN', User_ID = ?, "
+                                                    "Last_Changed = %1, \"Timestamp\" = ? WHERE Document_No = ? "
+                                                    "RETURNING Document_File_Size")
+                                         .arg(QLatin1String(nowUtc)));
+        update.bind(1, userId).bind(2, FieldKind::Bytes, nextRowVersion()).bind(3, documentNo);
+        if (!update.step())
+            throw Failure(messages::doesNotExist(QStringLiteral("Document"), documentNo.value.toLongLong()));
+        sizeText = update.column(0, FieldKind::Text);
+    }
+    SqliteStatement log(m_db, QStringLiteral("INSERT INTO LogTable (Document_No, Log_Description, Document_File_Size, "
+                                             "User_ID, Category_No, Status, Logged_At) VALUES (?, ?, ?, ?, ?, 'IN', %1)")
+                                  .arg(QLatin1String(nowUtc)));
+    log.bind(1, documentNo).bind(2, description).bind(3, FieldKind::Text, sizeText).bind(4, userId);
+    log.bind(5, categoryNo).run();
+    SqliteStatement remove(m_db, "DELETE FROM ImportDocList WHERE ImportList_No = ?");
+    remove.bind(1, importListNo).run();
+    if (sqlite3_changes(m_db) == 0)
+        throw Failure(messages::doesNotExist(QStringLiteral("Import list entry"), importListNo.value.toLongLong()));
+    return noOutputs();
 }
 
 } // namespace data

@@ -64,6 +64,9 @@ private:
     QList<Row> releaseCheckOut(const Arguments& a);
     QList<Row> checkedOutDocuments(const Arguments& a);
     QList<Row> releasedCheckOut(const Arguments& a);
+    QList<Row> insertExportBase(const Arguments& a);
+    QList<Row> exportBase(const Arguments& a);
+    QList<Row> checkInUnchanged(const Arguments& a);
 
     qint64 storeContainer(const QVariant& container);
     void dropUnusedContainer(const QVariant& containerId);

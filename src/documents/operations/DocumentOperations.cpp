@@ -131,6 +131,7 @@ void DocumentOperations::exportSteps(DocumentProcedures& steps, const ExportRequ
     steps.MarkDocumentOut(request.documentNo, request.rowVersion);
     steps.OpenDocumentContainer(request.documentNo);
     steps.ExportDocumentContainer(request.documentNo, target, request.sizeText, description);
+    steps.RecordExportBase(request.documentNo, target, std::nullopt);
     steps.AddImportListEntry(target, request.documentNo);
 }
 
@@ -202,7 +203,8 @@ void DocumentOperations::checkIn(DocumentProcedures& steps, const QString& path,
 }
 
 CheckInSummary DocumentOperations::checkInEntries(const Session& session, const QList<ImportListItem>& rows,
-                                                  bool deleteOnImport, ProgressSink* progress)
+                                                  bool deleteOnImport, ProgressSink* progress,
+                                                  const StaleCheckInQuestion& askStale)
 {
     Run run(*this);
     DocumentProcedures steps = procedures(session);
@@ -232,9 +234,28 @@ CheckInSummary DocumentOperations::checkInEntries(const Session& session, const 
                 break;
             }
             const int documentNo = importList.value(QStringLiteral("Document_No")).toInt();
+            const int importListNo = importList.value(QStringLiteral("ImportList_No")).toInt();
+            const std::optional<ExportBase> base = steps.exportBaseOf(documentNo, row.path);
+            const bool sameBytes = base && fileSha256(row.path) == base->contentHash;
+            if (base && !base->isCurrent && askStale
+                && !askStale(StaleCheckIn{StoredPathFileName(row.path), base->changedBy, base->changedAt})) {
+                ++summary.skipped;
+                continue;
+            }
             bool committed = false;
             try {
-                asFailure([&] { checkIn(steps, row.path, documentNo); });
+                if (sameBytes && base->isCurrent) {
+                    asFailure([&] {
+                        ProcessPendingEvents();
+                        data::Transaction transaction(m_dm.adoConKorrimad);
+                        steps.CheckInUnchanged(documentNo, data::logTexts::checkIn + LocalFileName(row.path),
+                                               importListNo);
+                        transaction.commit();
+                    });
+                    summary.unchanged << StoredPathFileName(row.path);
+                } else {
+                    asFailure([&] { checkIn(steps, row.path, documentNo); });
+                }
                 committed = true;
                 ++summary.checkedIn;
             } catch (const Failure& failure) {
@@ -266,6 +287,7 @@ QString DocumentOperations::exportVersion(const Session& session, const VersionR
         data::Transaction transaction(m_dm.adoConKorrimad);
         ProcessPendingEvents();
         steps.ExportContentVersion(request.logNo, target);
+        steps.RecordExportBase(request.documentNo, target, request.logNo);
         ProcessPendingEvents();
         steps.OpenImportList();
         if (!steps.IsDocumentInImportList(request.documentNo))

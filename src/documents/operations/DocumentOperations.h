@@ -4,6 +4,7 @@
 #include "documents/operations/ProgressSink.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -37,8 +38,21 @@ struct ImportListItem {
     QString path;
 };
 
+// A check-in whose file was exported from content that has been replaced
+// since: what the question before overwriting it says.
+struct StaleCheckIn {
+    QString fileName;
+    QString changedBy;
+    QDateTime changedAt;
+};
+
+// Answers whether to check in a stale file anyway.
+using StaleCheckInQuestion = std::function<bool(const StaleCheckIn&)>;
+
 struct CheckInSummary {
-    int checkedIn = 0;          // committed check-ins
+    int checkedIn = 0;          // committed check-ins, unchanged ones included
+    QStringList unchanged;      // file names checked in without new content
+    int skipped = 0;            // stale files the user chose not to check in
     int failed = 0;             // rows reported through ProgressSink::rowFailed
     bool stoppedAtMissingFile = false;
 };
@@ -119,8 +133,14 @@ public:
     // ProgressSink::rowFailed and the batch goes on; a file that no longer
     // exists stops the batch, reported through ProgressSink::stopped. With
     // deleteOnImport, a file is deleted only after its check-in committed.
+    //
+    // A file whose bytes are exactly those its export wrote from the current
+    // content is checked in without storing the content again (listed in
+    // CheckInSummary::unchanged). A file exported from content that has been
+    // replaced since is checked in only when askStale says so; without
+    // askStale it is checked in as before.
     CheckInSummary checkInEntries(const Session& session, const QList<ImportListItem>& rows, bool deleteOnImport,
-                                  ProgressSink* progress = nullptr);
+                                  ProgressSink* progress = nullptr, const StaleCheckInQuestion& askStale = {});
 
     // One check-in, in its own transaction: the file at path becomes the
     // document's content with status "IN", an "IN:" log entry, and the

@@ -7,6 +7,8 @@
 #include "platform/Failure.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QDateTime>
 #include <QLocale>
 
@@ -245,6 +247,65 @@ QString DocumentProcedures::releasedCheckOutMessage(const QString& importListNo,
         message += QStringLiteral(" (reason: %1)").arg(reason);
     message += QStringLiteral(". Your file has been left as it is.");
     return message;
+}
+
+QString fileSha256(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString()));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        throw Failure(QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString()));
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+void DocumentProcedures::RecordExportBase(int documentNo, const QString& path, std::optional<int> logNo)
+{
+    using P = data::params::usp_i_Export_Base;
+    data::StoredProcedure& proc = m_dm.usp_i_Export_Base;
+    proc.close();
+    proc.setParam(P::ii_Document_No, documentNo);
+    proc.setParam(P::ii_User_ID, m_session.userId);
+    proc.setParam(P::ivc_Export_Path, path);
+    // Read back from the disk: the bytes as written, whatever the codec did.
+    proc.setParam(P::ivc_Content_Hash, fileSha256(path));
+    proc.setParam(P::ii_Log_No, logNo ? QVariant(*logNo) : QVariant());
+    proc.execProc();
+}
+
+std::optional<ExportBase> DocumentProcedures::exportBaseOf(int documentNo, const QString& path)
+{
+    using P = data::params::usp_q_Export_Base;
+    data::StoredProcedure& query = m_dm.usp_q_Export_Base;
+    query.close();
+    query.setParam(P::ii_Document_No, documentNo);
+    query.setParam(P::ii_User_ID, m_session.userId);
+    query.setParam(P::ivc_Export_Path, path);
+    query.open();
+    std::optional<ExportBase> base;
+    if (!query.isEmpty()) {
+        query.first();
+        base = ExportBase{query.text(QStringLiteral("Content_Hash")),
+                          query.value(QStringLiteral("Is_Current")).toInt() == 1,
+                          query.text(QStringLiteral("Changed_By")),
+                          query.value(QStringLiteral("Changed_At")).toDateTime()};
+    }
+    query.close();
+    return base;
+}
+
+void DocumentProcedures::CheckInUnchanged(int documentNo, const QString& description, int importListNo)
+{
+    using P = data::params::usp_u_Document_Check_In_Unchanged;
+    data::StoredProcedure& proc = m_dm.usp_u_Document_Check_In_Unchanged;
+    proc.close();
+    proc.setParam(P::ii_Document_No, documentNo);
+    proc.setParam(P::ii_User_ID, m_session.userId);
+    proc.setParam(P::ivc_Log_Description, description);
+    proc.setParam(P::ii_Category_No, m_session.categoryNo());
+    proc.setParam(P::ii_ImportList_No, importListNo);
+    proc.execProc();
 }
 
 } // namespace documents

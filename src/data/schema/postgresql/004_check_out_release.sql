@@ -104,4 +104,83 @@ LANGUAGE sql STABLE AS $$
      WHERE r.importlist_no = p_importlist_no;
 $$;
 
+-- What an export wrote: the SHA-256 of the file's bytes and the content they
+-- came from, so that a check-in can tell an unchanged file, and a file based
+-- on content that someone has replaced since.
+CREATE TABLE export_base (
+    export_no    serial PRIMARY KEY,
+    document_no  int NOT NULL,
+    user_id      int,
+    export_path  varchar(255),
+    content_hash varchar(64),
+    container_id bigint,
+    exported_at  timestamptz NOT NULL DEFAULT now()
+);
+CREATE INDEX export_base_document_no_idx ON export_base (document_no);
+
+-- Records an export: p_log_no null for the document's current content (a
+-- check-out or direct open), else the content version of that log entry.
+CREATE FUNCTION usp_i_export_base(
+    p_document_no int, p_user_id int, p_path text, p_hash text, p_log_no int)
+RETURNS void
+LANGUAGE plpgsql AS $$
+#variable_conflict use_column
+BEGIN
+    PERFORM check_length(p_path, 'Export_Path', 255);
+    PERFORM check_length(p_hash, 'Content_Hash', 64);
+    INSERT INTO export_base (document_no, user_id, export_path, content_hash, container_id)
+    SELECT p_document_no, p_user_id, p_path, p_hash,
+           CASE WHEN p_log_no IS NULL
+                THEN (SELECT d.container_id FROM document AS d WHERE d.document_no = p_document_no)
+                ELSE (SELECT l.container_id FROM logtable AS l WHERE l.log_no = p_log_no) END;
+END;
+$$;
+
+-- The latest export of the document by the user to this path: its hash,
+-- whether its content is still the document's current one (1 or 0), and
+-- who stored the current content when.
+CREATE FUNCTION usp_q_export_base(p_document_no int, p_user_id int, p_path text)
+RETURNS TABLE (content_hash text, is_current int, changed_by text, changed_at timestamptz)
+LANGUAGE sql STABLE AS $$
+    SELECT b.content_hash::text,
+           CASE WHEN b.container_id IS NOT DISTINCT FROM d.container_id THEN 1 ELSE 0 END,
+           (SELECT u.user_call_name::text FROM logtable AS l LEFT JOIN usertable AS u ON u.user_id = l.user_id
+             WHERE l.document_no = d.document_no AND l.container_id = d.container_id
+             ORDER BY l.log_no DESC LIMIT 1),
+           d.last_changed
+      FROM export_base AS b
+      JOIN document AS d ON d.document_no = b.document_no
+     WHERE b.document_no = p_document_no AND b.user_id = p_user_id AND b.export_path = p_path
+     ORDER BY b.export_no DESC
+     LIMIT 1;
+$$;
+
+-- A check-in of a file whose bytes are those exported from the current
+-- content: status "IN" and the log entry, without storing the content again
+-- or keeping a version of it; the import-list entry goes.
+CREATE FUNCTION usp_u_document_check_in_unchanged(
+    p_document_no int, p_user_id int, p_description text, p_category_no int, p_importlist_no int)
+RETURNS void
+LANGUAGE plpgsql AS $$
+#variable_conflict use_column
+DECLARE
+    size_text text;
+BEGIN
+    PERFORM check_length(p_description, 'Log_Description', 255);
+    UPDATE document AS d
+       SET document_status = 'IN', user_id = p_user_id, last_changed = now()
+     WHERE d.document_no = p_document_no
+    RETURNING d.document_file_size INTO size_text;
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'Document % does not exist.', coalesce(p_document_no::text, 'NULL');
+    END IF;
+    INSERT INTO logtable (document_no, log_description, document_file_size, user_id, category_no, status)
+    VALUES (p_document_no, p_description, size_text, p_user_id, p_category_no, 'IN');
+    DELETE FROM importdoclist AS i WHERE i.importlist_no = p_importlist_no;
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'Import list entry % does not exist.', coalesce(p_importlist_no::text, 'NULL');
+    END IF;
+END;
+$$;
+
 UPDATE vault_info SET schema_version = 4;

@@ -13,4 +13,18 @@ CREATE TABLE Released_Check_Out (
     Released_At TEXT NOT NULL
 );
 
+-- What an export wrote: the SHA-256 of the file's bytes and the content they
+-- came from, so that a check-in can tell an unchanged file, and a file based
+-- on content that someone has replaced since.
+CREATE TABLE Export_Base (
+    Export_No INTEGER PRIMARY KEY AUTOINCREMENT,
+    Document_No INTEGER NOT NULL,
+    User_ID INTEGER,
+    Export_Path TEXT,
+    Content_Hash TEXT,
+    Container_ID INTEGER,
+    Exported_At TEXT NOT NULL
+);
+CREATE INDEX Export_Base_By_Document ON Export_Base (Document_No);
+
 UPDATE vault_info SET schema_version = 4;
