@@ -770,7 +770,8 @@ QList<Row> SqliteBackend::insertExportBase(const Arguments& a)
     const Argument& hash = argument(a, P::ivc_Content_Hash);
     const Argument& logNo = argument(a, P::ii_Log_No);
 
-    checkLength(path, "Export_Path", 255);
+    // The path is as long as the file system allows; the import list, not
+    // this record, is where a path too long for the list is refused.
     checkLength(hash, "Content_Hash", 64);
     SqliteStatement insert(m_db, QStringLiteral("INSERT INTO Export_Base (Document_No, User_ID, Export_Path, "
                                                 "Content_Hash, Container_ID, Exported_At) VALUES (?1, ?2, ?3, ?4, "

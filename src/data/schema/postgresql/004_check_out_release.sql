@@ -111,7 +111,7 @@ CREATE TABLE export_base (
     export_no    serial PRIMARY KEY,
     document_no  int NOT NULL,
     user_id      int,
-    export_path  varchar(255),
+    export_path  text,
     content_hash varchar(64),
     container_id bigint,
     exported_at  timestamptz NOT NULL DEFAULT now()
@@ -126,7 +126,6 @@ RETURNS void
 LANGUAGE plpgsql AS $$
 #variable_conflict use_column
 BEGIN
-    PERFORM check_length(p_path, 'Export_Path', 255);
     PERFORM check_length(p_hash, 'Content_Hash', 64);
     INSERT INTO export_base (document_no, user_id, export_path, content_hash, container_id)
     SELECT p_document_no, p_user_id, p_path, p_hash,
