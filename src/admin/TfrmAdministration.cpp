@@ -32,6 +32,8 @@ TfrmAdministration::TfrmAdministration(QWidget* parent)
                                               largeButton, frame.body)),
       btnCategoryAdmin(new widgets::PictureButton(QStringLiteral("Category Administration"), QStyle::SP_DirIcon,
                                                   largeButton, frame.body)),
+      btnCheckOuts(new widgets::PictureButton(QStringLiteral("Check-outs"), QStyle::SP_FileDialogDetailedView,
+                                              largeButton, frame.body)),
       btnClose(new widgets::PictureButton(QStringLiteral("Close"), QStyle::SP_DialogCloseButton, frame.buttonBar)),
       showModal([](QDialog& window) { window.exec(); })
 {
@@ -50,14 +52,18 @@ TfrmAdministration::TfrmAdministration(QWidget* parent)
     btnUserAdmin->move(left, top);
     btnCategoryAdmin->setObjectName(QStringLiteral("btnCategoryAdmin"));
     btnCategoryAdmin->move(left + largeButton.width() + gap, top);
+    btnCheckOuts->setObjectName(QStringLiteral("btnCheckOuts"));
+    btnCheckOuts->hide();
     btnClose->setObjectName(QStringLiteral("btnClose"));
     frame.addRight(btnClose);
     setTabOrder(btnUserAdmin, btnCategoryAdmin);
-    setTabOrder(btnCategoryAdmin, btnClose);
+    setTabOrder(btnCategoryAdmin, btnCheckOuts);
+    setTabOrder(btnCheckOuts, btnClose);
 
     using widgets::guarded;
     connect(btnUserAdmin, &QPushButton::clicked, this, guarded([this] { btnUserAdminClick(); }));
     connect(btnCategoryAdmin, &QPushButton::clicked, this, guarded([this] { btnCategoryAdminClick(); }));
+    connect(btnCheckOuts, &QPushButton::clicked, this, guarded([this] { btnCheckOutsClick(); }));
     connect(btnClose, &QPushButton::clicked, this, guarded([this] { btnCloseClick(); }));
     setCloseButton(btnClose);
 
@@ -79,6 +85,26 @@ void TfrmAdministration::btnUserAdminClick()
 void TfrmAdministration::btnCategoryAdminClick()
 {
     showModal(existing(frmAdminCategory, "frmAdminCategory"));
+}
+
+void TfrmAdministration::offerCheckOuts(std::function<void()> show)
+{
+    m_showCheckOuts = std::move(show);
+    // Three large buttons in the same body: the first two move up a row's
+    // worth, the third sits centred below them.
+    constexpr int gap = 6;
+    const int bodyHeight = 304 - 2 * 75;
+    const int top = (bodyHeight - 2 * largeButton.height() - gap) / 2;
+    btnUserAdmin->move(btnUserAdmin->x(), top);
+    btnCategoryAdmin->move(btnCategoryAdmin->x(), top);
+    btnCheckOuts->move((577 - largeButton.width()) / 2, top + largeButton.height() + gap);
+    btnCheckOuts->setVisible(bool(m_showCheckOuts));
+}
+
+void TfrmAdministration::btnCheckOutsClick()
+{
+    if (m_showCheckOuts)
+        m_showCheckOuts();
 }
 
 void TfrmAdministration::btnCloseClick()

@@ -22,14 +22,24 @@ public:
     widgets::CommonFrame frame;
     widgets::PictureButton* btnUserAdmin;
     widgets::PictureButton* btnCategoryAdmin;
+    // Outstanding check-outs; shown once the program offers that window.
+    widgets::PictureButton* btnCheckOuts;
     widgets::PictureButton* btnClose;
 
     // Shows a list window modally; exec() unless a test puts in its own.
     std::function<void(QDialog&)> showModal;
 
+    // The check-outs window lives with the documents; the program hands
+    // over how to show it, and the button appears.
+    void offerCheckOuts(std::function<void()> show);
+
     void btnUserAdminClick();
+    void btnCheckOutsClick();
     void btnCategoryAdminClick();
     void btnCloseClick();
+
+private:
+    std::function<void()> m_showCheckOuts;
 };
 
 extern TfrmAdministration* frmAdministration;

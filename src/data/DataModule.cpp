@@ -124,8 +124,39 @@ TDataModule1::TDataModule1(QObject* parent)
                            field("Category_No", K::Integer), field("Category_Description", K::Text, 25),
                            field("Document_No", K::Integer)}),
       usp_d_ImportDocList(adoConKorrimad, QStringLiteral("usp_d_ImportDocList;1"),
-                          {returnValue, in("@ii_ImportList_No", K::Integer)})
+                          {returnValue, in("@ii_ImportList_No", K::Integer)}),
+      usp_u_Document_Release(adoConKorrimad, QStringLiteral("usp_u_Document_Release;1"),
+                             {returnValue, in("@ii_Document_No", K::Integer), in("@ii_Holder_ID", K::Integer),
+                              in("@ii_User_ID", K::Integer), in("@ivc_Log_Description", K::Text, 255),
+                              in("@ii_Category_No", K::Integer), in("@ivc_Reason", K::Text, 255),
+                              in("@its_Timestamp", K::Bytes, 8), inOut("@ovc_Document_Status", K::Text)}),
+      usp_q_Checked_Out_Documents(adoConKorrimad, QStringLiteral("usp_q_Checked_Out_Documents;1"), {returnValue},
+                                  {field("Document_No", K::Integer), field("Document_Filename", K::Text, 255),
+                                   field("Category_Description", K::Text, 25), field("User_ID", K::Integer),
+                                   field("User_Call_Name", K::Text, 50),
+                                   field("Checked_Out_At", K::DateTime, 0, "yyyy/mm/dd hh:mm:ss"),
+                                   field("ImportList_Path", K::Text, 255), field("Timestamp_1", K::Bytes, 8)}),
+      usp_q_Released_Check_Out(adoConKorrimad, QStringLiteral("usp_q_Released_Check_Out;1"),
+                               {returnValue, in("@ii_ImportList_No", K::Integer)},
+                               {field("User_Call_Name", K::Text, 50),
+                                field("Released_At", K::DateTime, 0, "yyyy/mm/dd hh:mm:ss"),
+                                field("Reason", K::Text, 255)}),
+      usp_i_Export_Base(adoConKorrimad, QStringLiteral("usp_i_Export_Base;1"),
+                        {returnValue, in("@ii_Document_No", K::Integer), in("@ii_User_ID", K::Integer),
+                         in("@ivc_Export_Path", K::Text), in("@ivc_Content_Hash", K::Text, 64),
+                         in("@ii_Log_No", K::Integer)}),
+      usp_q_Export_Base(adoConKorrimad, QStringLiteral("usp_q_Export_Base;1"),
+                        {returnValue, in("@ii_Document_No", K::Integer), in("@ii_User_ID", K::Integer),
+                         in("@ivc_Export_Path", K::Text)},
+                        {field("Content_Hash", K::Text, 64), field("Is_Current", K::Integer),
+                         field("Changed_By", K::Text, 50),
+                         field("Changed_At", K::DateTime, 0, "yyyy/mm/dd hh:mm:ss")}),
+      usp_u_Document_Check_In_Unchanged(adoConKorrimad, QStringLiteral("usp_u_Document_Check_In_Unchanged;1"),
+                                        {returnValue, in("@ii_Document_No", K::Integer),
+                                         in("@ii_User_ID", K::Integer), in("@ivc_Log_Description", K::Text, 255),
+                                         in("@ii_Category_No", K::Integer), in("@ii_ImportList_No", K::Integer)})
 {
+    usp_q_Checked_Out_Documents.setKeyField(QStringLiteral("Document_No"));
     adotUser.setKeyField(QStringLiteral("User_ID"));
     adotCategory.setKeyField(QStringLiteral("Category_No"));
     adotCategory.setOrderBy(QStringLiteral("Category_Description"));

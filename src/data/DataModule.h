@@ -43,6 +43,15 @@ public:
     StoredProcedure usp_q_ImportDocList;
     StoredProcedure usp_d_ImportDocList;
 
+    // Added by vault version 4: giving check-outs back.
+    StoredProcedure usp_u_Document_Release;
+    StoredProcedure usp_q_Checked_Out_Documents;
+    StoredProcedure usp_q_Released_Check_Out;
+    // And knowing what an export wrote.
+    StoredProcedure usp_i_Export_Base;
+    StoredProcedure usp_q_Export_Base;
+    StoredProcedure usp_u_Document_Check_In_Unchanged;
+
     // Categories whose level is at or below the user's rank (level number
     // greater than or equal to the user's).
     void applyCategoryFilter(int userSecurityLevel);

@@ -12,6 +12,11 @@ inline constexpr QLatin1String newFile("New File:");
 inline constexpr QLatin1String checkIn("IN:");
 inline constexpr QLatin1String checkOut("OUT:");
 inline constexpr QLatin1String exportedVersion("Exported from log table:");
+// A holder gave their check-out back; the file name follows.
+inline constexpr QLatin1String checkOutUndone("Check-out undone:");
+// An administrator released someone's check-out: "Check-out released by
+// <name> (<reason>):" and the file name.
+inline constexpr QLatin1String checkOutReleased("Check-out released by ");
 
 // Adding and checking in are the events that set new content: their entries
 // keep the content as it then stood.

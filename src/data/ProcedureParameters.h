@@ -151,4 +151,64 @@ struct usp_d_ImportDocList {
     static constexpr int inputCount = 1;
 };
 
+// Procedures added by later vault versions (4 on), beside the sixteen.
+
+// Gives a check-out back. The holder undoes their own check-out (User_ID is
+// the holder); an administrator releases someone else's, with a reason.
+struct usp_u_Document_Release {
+    enum : int {
+        ii_Document_No = 1,
+        ii_Holder_ID,
+        ii_User_ID,
+        ivc_Log_Description,
+        ii_Category_No,
+        ivc_Reason,
+        its_Timestamp,
+        ovc_Document_Status,
+    };
+    static constexpr int inputCount = 7;
+};
+
+struct usp_q_Checked_Out_Documents {
+    static constexpr int inputCount = 0;
+};
+
+struct usp_q_Released_Check_Out {
+    enum : int { ii_ImportList_No = 1 };
+    static constexpr int inputCount = 1;
+};
+
+// Records what an export wrote: the file's SHA-256 and the content it came
+// from (the current content, or a log entry's version).
+struct usp_i_Export_Base {
+    enum : int {
+        ii_Document_No = 1,
+        ii_User_ID,
+        ivc_Export_Path,
+        ivc_Content_Hash,
+        ii_Log_No,
+    };
+    static constexpr int inputCount = 5;
+};
+
+struct usp_q_Export_Base {
+    enum : int {
+        ii_Document_No = 1,
+        ii_User_ID,
+        ivc_Export_Path,
+    };
+    static constexpr int inputCount = 3;
+};
+
+struct usp_u_Document_Check_In_Unchanged {
+    enum : int {
+        ii_Document_No = 1,
+        ii_User_ID,
+        ivc_Log_Description,
+        ii_Category_No,
+        ii_ImportList_No,
+    };
+    static constexpr int inputCount = 5;
+};
+
 } // namespace data::params

@@ -22,6 +22,12 @@ inline QString rowChanged()
     return QStringLiteral("The row was changed by another user. Refresh and try again.");
 }
 
+// A check-out given back by someone other than its holder, or twice.
+inline QString notCheckedOutToHolder()
+{
+    return QStringLiteral("The document is no longer checked out to that user. Refresh and try again.");
+}
+
 // entity is "User", "Category", "Document", "Log entry" or "Import list entry".
 inline QString doesNotExist(const QString& entity, qint64 key)
 {

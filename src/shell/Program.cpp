@@ -9,6 +9,7 @@
 #include "documents/operations/DocumentOperations.h"
 #include "documents/windows/TfrmDocContainerHis.h"
 #include "documents/windows/TfrmDocumentAdmin.h"
+#include "documents/windows/TfrmCheckOuts.h"
 #include "documents/windows/TfrmDocumentSearchList.h"
 #include "documents/windows/TfrmFindInput.h"
 #include "documents/windows/TfrmImportDocList.h"
@@ -64,6 +65,15 @@ ProgramWindows::ProgramWindows()
     documentWindow->useOperations(*m_documentOperations);
     historyWindow->useOperations(*m_documentOperations);
     importWindow->useOperations(*m_documentOperations);
+    // Outside the windows' fixed list: a later addition, reached only from
+    // the administration menu.
+    auto* checkOutsWindow = new documents::TfrmCheckOuts(main);
+    checkOutsWindow->useOperations(*m_documentOperations);
+    if (admin::frmAdministration)
+        admin::frmAdministration->offerCheckOuts([checkOutsWindow = QPointer(checkOutsWindow)] {
+            if (checkOutsWindow)
+                checkOutsWindow->exec();
+        });
     progressWindow->OperationFinished = [documentWindow = QPointer(documentWindow)] {
         return documentWindow && documentWindow->OperationFinished;
     };

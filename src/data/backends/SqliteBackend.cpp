@@ -162,6 +162,17 @@ SqliteBackend::SqliteBackend(const QString& path, Open open)
          {&SqliteBackend::importEntriesOfUser, params::usp_q_ImportDocList::inputCount}},
         {QStringLiteral("usp_d_importdoclist"),
          {&SqliteBackend::deleteImportEntry, params::usp_d_ImportDocList::inputCount}},
+        {QStringLiteral("usp_u_document_release"),
+         {&SqliteBackend::releaseCheckOut, params::usp_u_Document_Release::inputCount}},
+        {QStringLiteral("usp_q_checked_out_documents"),
+         {&SqliteBackend::checkedOutDocuments, params::usp_q_Checked_Out_Documents::inputCount}},
+        {QStringLiteral("usp_q_released_check_out"),
+         {&SqliteBackend::releasedCheckOut, params::usp_q_Released_Check_Out::inputCount}},
+        {QStringLiteral("usp_i_export_base"),
+         {&SqliteBackend::insertExportBase, params::usp_i_Export_Base::inputCount}},
+        {QStringLiteral("usp_q_export_base"), {&SqliteBackend::exportBase, params::usp_q_Export_Base::inputCount}},
+        {QStringLiteral("usp_u_document_check_in_unchanged"),
+         {&SqliteBackend::checkInUnchanged, params::usp_u_Document_Check_In_Unchanged::inputCount}},
     };
 }
 
@@ -660,6 +671,160 @@ QList<Row> SqliteBackend::deleteImportEntry(const Arguments& a)
 {
     const Argument& importListNo = argument(a, params::usp_d_ImportDocList::ii_ImportList_No);
 
+    SqliteStatement remove(m_db, "DELETE FROM ImportDocList WHERE ImportList_No = ?");
+    remove.bind(1, importListNo).run();
+    if (sqlite3_changes(m_db) == 0)
+        throw Failure(messages::doesNotExist(QStringLiteral("Import list entry"), importListNo.value.toLongLong()));
+    return noOutputs();
+}
+
+// Check-outs given back -----------------------------------------------------
+
+QList<Row> SqliteBackend::releaseCheckOut(const Arguments& a)
+{
+    using K = FieldKind;
+    using P = params::usp_u_Document_Release;
+    const Argument& documentNo = argument(a, P::ii_Document_No);
+    const Argument& holderId = argument(a, P::ii_Holder_ID);
+    const Argument& userId = argument(a, P::ii_User_ID);
+    const Argument& description = argument(a, P::ivc_Log_Description);
+    const Argument& categoryNo = argument(a, P::ii_Category_No);
+    const Argument& reason = argument(a, P::ivc_Reason);
+    const Argument& rowVersion = argument(a, P::its_Timestamp);
+
+    checkLength(description, "Log_Description", 255);
+    checkLength(reason, "Reason", 255);
+    SqliteStatement document(m_db, "SELECT Document_Status, User_ID, \"Timestamp\", Category_No, Document_File_Size "
+                                   "FROM Document WHERE Document_No = ?");
+    if (!document.bind(1, documentNo).step())
+        throw Failure(messages::doesNotExist(QStringLiteral("Document"), documentNo.value.toLongLong()));
+    const QVariant status = document.column(0, K::Text);
+    const QVariant holder = document.column(1, K::Integer);
+    if (!rowVersion.value.isNull() && document.column(2, K::Bytes).toByteArray() != rowVersion.value.toByteArray())
+        throw Failure(messages::rowChanged());
+    if (status.toString() != QLatin1String("OUT") || holder.isNull() || holderId.value.isNull()
+        || holder.toInt() != holderId.value.toInt())
+        throw Failure(messages::notCheckedOutToHolder());
+    const QVariant documentCategory = document.column(3, K::Integer);
+    const QVariant sizeText = document.column(4, K::Text);
+
+    SqliteStatement checkedIn(m_db, "SELECT 1 FROM LogTable WHERE Document_No = ? AND substr(Log_Description, 1, 3) = 'IN:'");
+    const QString restored = checkedIn.bind(1, documentNo).step() ? QStringLiteral("IN") : QStringLiteral("NEW");
+
+    SqliteStatement update(m_db, QStringLiteral("UPDATE Document SET Document_Status = ?, User_ID = ?, "
+                                                "Last_Changed = %1, \"Timestamp\" = ? WHERE Document_No = ?")
+                                     .arg(QLatin1String(nowUtc)));
+    update.bind(1, K::Text, restored).bind(2, userId).bind(3, K::Bytes, nextRowVersion()).bind(4, documentNo).run();
+    if (userId.value.isNull() || userId.value.toInt() != holderId.value.toInt()) {
+        SqliteStatement remember(m_db, QStringLiteral("INSERT OR IGNORE INTO Released_Check_Out (ImportList_No, "
+                                                      "Document_No, User_ID, Released_By, Reason, Released_At) "
+                                                      "SELECT ImportList_No, Document_No, User_ID, ?, ?, %1 "
+                                                      "FROM ImportDocList WHERE Document_No = ? AND User_ID = ?")
+                                           .arg(QLatin1String(nowUtc)));
+        remember.bind(1, userId).bind(2, reason).bind(3, documentNo).bind(4, holderId).run();
+    }
+    SqliteStatement remove(m_db, "DELETE FROM ImportDocList WHERE Document_No = ? AND User_ID = ?");
+    remove.bind(1, documentNo).bind(2, holderId).run();
+    SqliteStatement log(m_db, QStringLiteral("INSERT INTO LogTable (Document_No, Log_Description, Document_File_Size, "
+                                             "User_ID, Category_No, Status, Logged_At) VALUES (?, ?, ?, ?, ?, ?, %1)")
+                                  .arg(QLatin1String(nowUtc)));
+    log.bind(1, documentNo).bind(2, description).bind(3, K::Text, sizeText).bind(4, userId);
+    log.bind(5, K::Integer, categoryNo.value.isNull() ? documentCategory : categoryNo.value);
+    log.bind(6, K::Text, restored).run();
+    return oneValue(restored);
+}
+
+QList<Row> SqliteBackend::checkedOutDocuments(const Arguments&)
+{
+    using K = FieldKind;
+    SqliteStatement select(m_db, "SELECT d.Document_No, d.Document_Filename, c.Category_Description, d.User_ID, "
+                                 "u.User_Call_Name, (SELECT max(l.Logged_At) FROM LogTable l WHERE "
+                                 "l.Document_No = d.Document_No AND substr(l.Log_Description, 1, 4) = 'OUT:'), "
+                                 "(SELECT i.ImportList_Path FROM ImportDocList i WHERE i.Document_No = d.Document_No "
+                                 "AND i.User_ID = d.User_ID ORDER BY i.ImportList_No DESC LIMIT 1), d.\"Timestamp\" "
+                                 "FROM Document d LEFT JOIN Category c ON c.Category_No = d.Category_No "
+                                 "LEFT JOIN UserTable u ON u.User_ID = d.User_ID WHERE d.Document_Status = 'OUT' "
+                                 "ORDER BY d.Document_No");
+    return select.rows({K::Integer, K::Text, K::Text, K::Integer, K::Text, K::DateTime, K::Text, K::Bytes});
+}
+
+QList<Row> SqliteBackend::releasedCheckOut(const Arguments& a)
+{
+    using K = FieldKind;
+    const Argument& importListNo = argument(a, params::usp_q_Released_Check_Out::ii_ImportList_No);
+
+    SqliteStatement select(m_db, "SELECT u.User_Call_Name, r.Released_At, r.Reason FROM Released_Check_Out r "
+                                 "LEFT JOIN UserTable u ON u.User_ID = r.Released_By WHERE r.ImportList_No = ?");
+    select.bind(1, importListNo);
+    return select.rows({K::Text, K::DateTime, K::Text});
+}
+
+// What exports wrote -------------------------------------------------------
+
+QList<Row> SqliteBackend::insertExportBase(const Arguments& a)
+{
+    using P = params::usp_i_Export_Base;
+    const Argument& documentNo = argument(a, P::ii_Document_No);
+    const Argument& userId = argument(a, P::ii_User_ID);
+    const Argument& path = argument(a, P::ivc_Export_Path);
+    const Argument& hash = argument(a, P::ivc_Content_Hash);
+    const Argument& logNo = argument(a, P::ii_Log_No);
+
+    // The path is as long as the file system allows; the import list, not
+    // this record, is where a path too long for the list is refused.
+    checkLength(hash, "Content_Hash", 64);
+    SqliteStatement insert(m_db, QStringLiteral("INSERT INTO Export_Base (Document_No, User_ID, Export_Path, "
+                                                "Content_Hash, Container_ID, Exported_At) VALUES (?1, ?2, ?3, ?4, "
+                                                "CASE WHEN ?5 IS NULL THEN (SELECT Container_ID FROM Document "
+                                                "WHERE Document_No = ?1) ELSE (SELECT Container_ID FROM LogTable "
+                                                "WHERE Log_No = ?5) END, %1)")
+                                     .arg(QLatin1String(nowUtc)));
+    insert.bind(1, documentNo).bind(2, userId).bind(3, path).bind(4, hash).bind(5, logNo).run();
+    return noOutputs();
+}
+
+QList<Row> SqliteBackend::exportBase(const Arguments& a)
+{
+    using K = FieldKind;
+    using P = params::usp_q_Export_Base;
+    SqliteStatement select(m_db, "SELECT b.Content_Hash, CASE WHEN b.Container_ID IS d.Container_ID THEN 1 ELSE 0 END, "
+                                 "(SELECT u.User_Call_Name FROM LogTable l LEFT JOIN UserTable u ON u.User_ID = l.User_ID "
+                                 "WHERE l.Document_No = d.Document_No AND l.Container_ID = d.Container_ID "
+                                 "ORDER BY l.Log_No DESC LIMIT 1), d.Last_Changed "
+                                 "FROM Export_Base b JOIN Document d ON d.Document_No = b.Document_No "
+                                 "WHERE b.Document_No = ? AND b.User_ID = ? AND b.Export_Path = ? "
+                                 "ORDER BY b.Export_No DESC LIMIT 1");
+    select.bind(1, argument(a, P::ii_Document_No)).bind(2, argument(a, P::ii_User_ID));
+    select.bind(3, argument(a, P::ivc_Export_Path));
+    return select.rows({K::Text, K::Integer, K::Text, K::DateTime});
+}
+
+QList<Row> SqliteBackend::checkInUnchanged(const Arguments& a)
+{
+    using P = params::usp_u_Document_Check_In_Unchanged;
+    const Argument& documentNo = argument(a, P::ii_Document_No);
+    const Argument& userId = argument(a, P::ii_User_ID);
+    const Argument& description = argument(a, P::ivc_Log_Description);
+    const Argument& categoryNo = argument(a, P::ii_Category_No);
+    const Argument& importListNo = argument(a, P::ii_ImportList_No);
+
+    checkLength(description, "Log_Description", 255);
+    QVariant sizeText;
+    {
+        SqliteStatement update(m_db, QStringLiteral("UPDATE Document SET Document_Status = 'IN', User_ID = ?, "
+                                                    "Last_Changed = %1, \"Timestamp\" = ? WHERE Document_No = ? "
+                                                    "RETURNING Document_File_Size")
+                                         .arg(QLatin1String(nowUtc)));
+        update.bind(1, userId).bind(2, FieldKind::Bytes, nextRowVersion()).bind(3, documentNo);
+        if (!update.step())
+            throw Failure(messages::doesNotExist(QStringLiteral("Document"), documentNo.value.toLongLong()));
+        sizeText = update.column(0, FieldKind::Text);
+    }
+    SqliteStatement log(m_db, QStringLiteral("INSERT INTO LogTable (Document_No, Log_Description, Document_File_Size, "
+                                             "User_ID, Category_No, Status, Logged_At) VALUES (?, ?, ?, ?, ?, 'IN', %1)")
+                                  .arg(QLatin1String(nowUtc)));
+    log.bind(1, documentNo).bind(2, description).bind(3, FieldKind::Text, sizeText).bind(4, userId);
+    log.bind(5, categoryNo).run();
     SqliteStatement remove(m_db, "DELETE FROM ImportDocList WHERE ImportList_No = ?");
     remove.bind(1, importListNo).run();
     if (sqlite3_changes(m_db) == 0)

@@ -61,6 +61,12 @@ private:
     QList<Row> insertImportEntry(const Arguments& a);
     QList<Row> importEntriesOfUser(const Arguments& a);
     QList<Row> deleteImportEntry(const Arguments& a);
+    QList<Row> releaseCheckOut(const Arguments& a);
+    QList<Row> checkedOutDocuments(const Arguments& a);
+    QList<Row> releasedCheckOut(const Arguments& a);
+    QList<Row> insertExportBase(const Arguments& a);
+    QList<Row> exportBase(const Arguments& a);
+    QList<Row> checkInUnchanged(const Arguments& a);
 
     qint64 storeContainer(const QVariant& container);
     void dropUnusedContainer(const QVariant& containerId);

@@ -131,6 +131,7 @@ void DocumentOperations::exportSteps(DocumentProcedures& steps, const ExportRequ
     steps.MarkDocumentOut(request.documentNo, request.rowVersion);
     steps.OpenDocumentContainer(request.documentNo);
     steps.ExportDocumentContainer(request.documentNo, target, request.sizeText, description);
+    steps.RecordExportBase(request.documentNo, target, std::nullopt);
     steps.AddImportListEntry(target, request.documentNo);
 }
 
@@ -202,7 +203,8 @@ void DocumentOperations::checkIn(DocumentProcedures& steps, const QString& path,
 }
 
 CheckInSummary DocumentOperations::checkInEntries(const Session& session, const QList<ImportListItem>& rows,
-                                                  bool deleteOnImport, ProgressSink* progress)
+                                                  bool deleteOnImport, ProgressSink* progress,
+                                                  const StaleCheckInQuestion& askStale)
 {
     Run run(*this);
     DocumentProcedures steps = procedures(session);
@@ -215,6 +217,15 @@ CheckInSummary DocumentOperations::checkInEntries(const Session& session, const 
     for (const ImportListItem& row : rows) {
         try {
             steps.FindImportListEntry(row.importListNo);
+            // A released check-out's entry may still be listed from before
+            // the release; its file must not overwrite what came since.
+            const QString released = steps.releasedCheckOutMessage(row.importListNo, row.path);
+            if (!released.isEmpty()) {
+                ++summary.failed;
+                if (progress)
+                    progress->rowFailed(released);
+                continue;
+            }
             if (!QFileInfo::exists(row.path)) {
                 summary.stoppedAtMissingFile = true;
                 if (progress)
@@ -223,9 +234,28 @@ CheckInSummary DocumentOperations::checkInEntries(const Session& session, const 
                 break;
             }
             const int documentNo = importList.value(QStringLiteral("Document_No")).toInt();
+            const int importListNo = importList.value(QStringLiteral("ImportList_No")).toInt();
+            const std::optional<ExportBase> base = steps.exportBaseOf(documentNo, row.path);
+            const bool sameBytes = base && fileSha256(row.path) == base->contentHash;
+            if (base && !base->isCurrent && askStale
+                && !askStale(StaleCheckIn{StoredPathFileName(row.path), base->changedBy, base->changedAt})) {
+                ++summary.skipped;
+                continue;
+            }
             bool committed = false;
             try {
-                asFailure([&] { checkIn(steps, row.path, documentNo); });
+                if (sameBytes && base->isCurrent) {
+                    asFailure([&] {
+                        ProcessPendingEvents();
+                        data::Transaction transaction(m_dm.adoConKorrimad);
+                        steps.CheckInUnchanged(documentNo, data::logTexts::checkIn + LocalFileName(row.path),
+                                               importListNo);
+                        transaction.commit();
+                    });
+                    summary.unchanged << StoredPathFileName(row.path);
+                } else {
+                    asFailure([&] { checkIn(steps, row.path, documentNo); });
+                }
                 committed = true;
                 ++summary.checkedIn;
             } catch (const Failure& failure) {
@@ -257,6 +287,7 @@ QString DocumentOperations::exportVersion(const Session& session, const VersionR
         data::Transaction transaction(m_dm.adoConKorrimad);
         ProcessPendingEvents();
         steps.ExportContentVersion(request.logNo, target);
+        steps.RecordExportBase(request.documentNo, target, request.logNo);
         ProcessPendingEvents();
         steps.OpenImportList();
         if (!steps.IsDocumentInImportList(request.documentNo))
@@ -268,6 +299,71 @@ QString DocumentOperations::exportVersion(const Session& session, const VersionR
         ProcessPendingEvents();
         transaction.commit();
         return target;
+    });
+}
+
+QString DocumentOperations::undoCheckOut(const Session& session, const ReleaseRequest& request)
+{
+    Run run(*this);
+    DocumentProcedures steps = procedures(session);
+    return asFailure([&] {
+        data::Transaction transaction(m_dm.adoConKorrimad);
+        const QString status = steps.ReleaseCheckOut(request.documentNo, session.userId,
+                                                     data::logTexts::checkOutUndone + request.fileName, QString(),
+                                                     request.rowVersion);
+        transaction.commit();
+        return status;
+    });
+}
+
+namespace {
+
+// The user's display name as the user table holds it, without moving the
+// table's current row (the user administration shares it).
+QString callNameOf(const data::TableDataset& users, int userId)
+{
+    const int idColumn = users.fieldIndex(QStringLiteral("User_ID"));
+    const int nameColumn = users.fieldIndex(QStringLiteral("User_Call_Name"));
+    for (int row = 0; row < users.recordCount(); ++row) {
+        if (users.valueAt(row, idColumn).toInt() == userId)
+            return users.valueAt(row, nameColumn).toString();
+    }
+    return QStringLiteral("user %1").arg(userId);
+}
+
+// "Check-out released by <name> (<reason>):<file>", the reason shortened so
+// that the whole text fits the log's 255 characters and the file name, which
+// the history reads back from the end, stays whole.
+QString releaseLogText(const QString& administrator, const QString& reason, const QString& fileName)
+{
+    const QString head = data::logTexts::checkOutReleased + administrator;
+    const QString tail = QStringLiteral("):") + fileName;
+    const qsizetype room = 255 - head.size() - tail.size() - 2;
+    QString said = reason.simplified();
+    if (room <= 0)
+        return (head + QLatin1Char(':') + fileName).right(255);
+    if (said.size() > room)
+        said = said.left(room - 3) + QStringLiteral("...");
+    return head + QStringLiteral(" (") + said + tail;
+}
+
+} // namespace
+
+QString DocumentOperations::releaseCheckOut(const Session& session, const ReleaseRequest& request,
+                                            const QString& reason)
+{
+    Run run(*this);
+    DocumentProcedures steps = procedures(session);
+    return asFailure([&] {
+        if (reason.trimmed().isEmpty())
+            throw Failure(QStringLiteral("Please give a reason for releasing the check-out."));
+        const QString description =
+            releaseLogText(callNameOf(m_dm.adotUser, session.userId), reason, request.fileName);
+        data::Transaction transaction(m_dm.adoConKorrimad);
+        const QString status = steps.ReleaseCheckOut(request.documentNo, request.holderId, description,
+                                                     reason.simplified().left(255), request.rowVersion);
+        transaction.commit();
+        return status;
     });
 }
 

@@ -4,6 +4,7 @@
 #include "documents/operations/ProgressSink.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -37,8 +38,21 @@ struct ImportListItem {
     QString path;
 };
 
+// A check-in whose file was exported from content that has been replaced
+// since: what the question before overwriting it says.
+struct StaleCheckIn {
+    QString fileName;
+    QString changedBy;
+    QDateTime changedAt;
+};
+
+// Answers whether to check in a stale file anyway.
+using StaleCheckInQuestion = std::function<bool(const StaleCheckIn&)>;
+
 struct CheckInSummary {
-    int checkedIn = 0;          // committed check-ins
+    int checkedIn = 0;          // committed check-ins, unchanged ones included
+    QStringList unchanged;      // file names checked in without new content
+    int skipped = 0;            // stale files the user chose not to check in
     int failed = 0;             // rows reported through ProgressSink::rowFailed
     bool stoppedAtMissingFile = false;
 };
@@ -53,6 +67,15 @@ struct VersionRequest {
 
     // The current row of usp_q_Document_Container_History.
     static VersionRequest fromVersionRow(const data::StoredProcedure& history, const QString& folder);
+};
+
+// A check-out to give back, as the document list or the check-out list
+// last read it.
+struct ReleaseRequest {
+    int documentNo = 0;
+    QString fileName;      // Document_Filename
+    int holderId = 0;      // User_ID of the holder
+    QByteArray rowVersion; // Timestamp_1
 };
 
 class NewDocumentsBatch;
@@ -110,8 +133,14 @@ public:
     // ProgressSink::rowFailed and the batch goes on; a file that no longer
     // exists stops the batch, reported through ProgressSink::stopped. With
     // deleteOnImport, a file is deleted only after its check-in committed.
+    //
+    // A file whose bytes are exactly those its export wrote from the current
+    // content is checked in without storing the content again (listed in
+    // CheckInSummary::unchanged). A file exported from content that has been
+    // replaced since is checked in only when askStale says so; without
+    // askStale it is checked in as before.
     CheckInSummary checkInEntries(const Session& session, const QList<ImportListItem>& rows, bool deleteOnImport,
-                                  ProgressSink* progress = nullptr);
+                                  ProgressSink* progress = nullptr, const StaleCheckInQuestion& askStale = {});
 
     // One check-in, in its own transaction: the file at path becomes the
     // document's content with status "IN", an "IN:" log entry, and the
@@ -126,6 +155,19 @@ public:
     // from log table:" with status "IN", in one transaction. Returns the
     // file's path.
     QString exportVersion(const Session& session, const VersionRequest& request);
+
+    // Undo Check-out: the holder (the session's user) gives their check-out
+    // back in one transaction: the document returns to "IN" (or "NEW" when it
+    // was never checked in), the holder's import-list entries for it go, and
+    // "Check-out undone:" and the file name is logged. The exported file is
+    // not touched. Returns the status restored.
+    QString undoCheckOut(const Session& session, const ReleaseRequest& request);
+
+    // Release: an administrator (the session's user) gives back someone
+    // else's check-out as undoCheckOut does, logging their name and the
+    // reason; the holder's later check-in of the released file is refused
+    // with a message that says so. Returns the status restored.
+    QString releaseCheckOut(const Session& session, const ReleaseRequest& request, const QString& reason);
 
 private:
     friend class NewDocumentsBatch;

@@ -7,6 +7,10 @@
 #include "platform/Failure.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QDateTime>
+#include <QLocale>
 
 namespace documents {
 
@@ -206,6 +210,106 @@ void DocumentProcedures::ExportContentVersion(int logNo, const QString& target)
     const QByteArray container =
         takeContainer(proc, QStringLiteral("Log entry %1 keeps no stored content.").arg(logNo));
     ExpandContainerToFile(target, container);
+}
+
+QString DocumentProcedures::ReleaseCheckOut(int documentNo, int holderId, const QString& description,
+                                            const QString& reason, const QByteArray& rowVersion)
+{
+    using P = data::params::usp_u_Document_Release;
+    data::StoredProcedure& proc = m_dm.usp_u_Document_Release;
+    proc.close();
+    proc.setParam(P::ii_Document_No, documentNo);
+    proc.setParam(P::ii_Holder_ID, holderId);
+    proc.setParam(P::ii_User_ID, m_session.userId);
+    proc.setParam(P::ivc_Log_Description, description);
+    proc.setParam(P::ii_Category_No, m_session.currentCategoryNo ? QVariant(*m_session.currentCategoryNo) : QVariant());
+    proc.setParam(P::ivc_Reason, reason.isEmpty() ? QVariant() : QVariant(reason));
+    proc.setParam(P::its_Timestamp, rowVersion.isEmpty() ? QVariant() : QVariant(rowVersion));
+    proc.execProc();
+    return proc.param(P::ovc_Document_Status).toString();
+}
+
+QString DocumentProcedures::releasedCheckOutMessage(const QString& importListNo, const QString& path)
+{
+    using P = data::params::usp_q_Released_Check_Out;
+    data::StoredProcedure& query = m_dm.usp_q_Released_Check_Out;
+    query.close();
+    query.setParam(P::ii_ImportList_No, importListNo.toInt());
+    query.open();
+    if (query.isEmpty()) {
+        query.close();
+        return {};
+    }
+    query.first();
+    const QString by = query.text(QStringLiteral("User_Call_Name"));
+    const QDateTime at = query.value(QStringLiteral("Released_At")).toDateTime().toLocalTime();
+    const QString reason = query.text(QStringLiteral("Reason"));
+    query.close();
+    QString message = QStringLiteral("%1 cannot be checked in: its check-out was released by %2 on %3")
+                          .arg(StoredPathFileName(path), by, QLocale().toString(at, QLocale::ShortFormat));
+    if (!reason.isEmpty())
+        message += QStringLiteral(" (reason: %1)").arg(reason);
+    message += QStringLiteral(". Your file has been left as it is.");
+    return message;
+}
+
+QString fileSha256(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString()));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        throw Failure(QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString()));
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+void DocumentProcedures::RecordExportBase(int documentNo, const QString& path, std::optional<int> logNo)
+{
+    using P = data::params::usp_i_Export_Base;
+    data::StoredProcedure& proc = m_dm.usp_i_Export_Base;
+    proc.close();
+    proc.setParam(P::ii_Document_No, documentNo);
+    proc.setParam(P::ii_User_ID, m_session.userId);
+    proc.setParam(P::ivc_Export_Path, path);
+    // Read back from the disk: the bytes as written, whatever the codec did.
+    proc.setParam(P::ivc_Content_Hash, fileSha256(path));
+    proc.setParam(P::ii_Log_No, logNo ? QVariant(*logNo) : QVariant());
+    proc.execProc();
+}
+
+std::optional<ExportBase> DocumentProcedures::exportBaseOf(int documentNo, const QString& path)
+{
+    using P = data::params::usp_q_Export_Base;
+    data::StoredProcedure& query = m_dm.usp_q_Export_Base;
+    query.close();
+    query.setParam(P::ii_Document_No, documentNo);
+    query.setParam(P::ii_User_ID, m_session.userId);
+    query.setParam(P::ivc_Export_Path, path);
+    query.open();
+    std::optional<ExportBase> base;
+    if (!query.isEmpty()) {
+        query.first();
+        base = ExportBase{query.text(QStringLiteral("Content_Hash")),
+                          query.value(QStringLiteral("Is_Current")).toInt() == 1,
+                          query.text(QStringLiteral("Changed_By")),
+                          query.value(QStringLiteral("Changed_At")).toDateTime()};
+    }
+    query.close();
+    return base;
+}
+
+void DocumentProcedures::CheckInUnchanged(int documentNo, const QString& description, int importListNo)
+{
+    using P = data::params::usp_u_Document_Check_In_Unchanged;
+    data::StoredProcedure& proc = m_dm.usp_u_Document_Check_In_Unchanged;
+    proc.close();
+    proc.setParam(P::ii_Document_No, documentNo);
+    proc.setParam(P::ii_User_ID, m_session.userId);
+    proc.setParam(P::ivc_Log_Description, description);
+    proc.setParam(P::ii_Category_No, m_session.categoryNo());
+    proc.setParam(P::ii_ImportList_No, importListNo);
+    proc.execProc();
 }
 
 } // namespace documents

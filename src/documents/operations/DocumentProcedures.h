@@ -3,7 +3,10 @@
 #include "documents/operations/Session.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 namespace data {
 class TDataModule1;
@@ -16,6 +19,19 @@ struct NewDocument {
     int documentNo = 0;
     QString sizeText;
 };
+
+// What the latest export of a document to a path wrote, as a check-in of
+// that path needs it.
+struct ExportBase {
+    QString contentHash;  // SHA-256 of the bytes written, in hex
+    bool isCurrent = false; // they came from the document's current content
+    QString changedBy;    // who stored the current content
+    QDateTime changedAt;  // and when the document last changed
+};
+
+// The SHA-256 of the file's bytes, in lower-case hex. Throws
+// platform::Failure when the file cannot be read.
+QString fileSha256(const QString& path);
 
 // The single database steps of the document operations, each one procedure
 // call (or one call and one file step) on the data module's objects, under
@@ -74,6 +90,27 @@ public:
     bool IsDocumentInImportList(int documentNo);
     // usp_d_ImportDocList for the current entry of the open import list.
     void DeleteImportListEntry();
+
+    // usp_u_Document_Release: gives back the check-out that holderId holds,
+    // for the logged-in user, logging description (and the reason, when an
+    // administrator releases it). Returns the status the document is back
+    // in, "IN" or "NEW".
+    QString ReleaseCheckOut(int documentNo, int holderId, const QString& description, const QString& reason,
+                            const QByteArray& rowVersion);
+    // When the check-out that this import-list entry belonged to was released
+    // by an administrator: the message that says who, when and why; else an
+    // empty text.
+    QString releasedCheckOutMessage(const QString& importListNo, const QString& path);
+
+    // usp_i_Export_Base: the file just written to path holds the document's
+    // current content (logNo empty) or the version kept with that log entry.
+    void RecordExportBase(int documentNo, const QString& path, std::optional<int> logNo);
+    // usp_q_Export_Base for the logged-in user; empty when nothing recorded
+    // an export to that path (a file exported before vault version 4).
+    std::optional<ExportBase> exportBaseOf(int documentNo, const QString& path);
+    // usp_u_Document_Check_In_Unchanged: "IN" with its log entry, no new
+    // content, the import-list entry removed.
+    void CheckInUnchanged(int documentNo, const QString& description, int importListNo);
 
     // Writes the content version kept with a log entry, expanded, to target.
     void ExportContentVersion(int logNo, const QString& target);

@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSortFilterProxyModel>
@@ -41,6 +42,7 @@ TfrmDocumentAdmin* frmDocumentAdmin = nullptr;
 namespace {
 
 using platform::Failure;
+using platform::MessageButton;
 using platform::MessageIcon;
 
 const QString OpenDialogTitle = QStringLiteral("Select Files To Import");
@@ -298,6 +300,10 @@ TfrmDocumentAdmin::TfrmDocumentAdmin(QWidget* parent)
                 const int row = selected.indexes().first().row();
                 widgets::runGuarded([this, row] { ListView1SelectItem(row); });
             });
+
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) { widgets::runGuarded([this, position] { showDocumentMenu(position); }); });
 
     bindCategories();
     showCategoryState();
@@ -688,6 +694,67 @@ void TfrmDocumentAdmin::ListView1DblClick()
     showCategoryState();
     QCoreApplication::processEvents();
     RefreshDocumentList();
+}
+
+std::unique_ptr<QMenu> TfrmDocumentAdmin::makeDocumentMenu()
+{
+    const settings::LoginState* state = settings::mainState();
+    const int row = selectedRow();
+    if (!state || row < 0 || m_documentList->text(row, DocumentListModel::Status) != QLatin1String("OUT"))
+        return nullptr;
+    // The list's own row decides, as the export's checks do: the holder is
+    // the user recorded with the row as the list was last filled.
+    if (dataModule().usp_q_Document_Administration.value(QStringLiteral("User_ID")).toInt() != state->LoggedInUserID)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("DocumentMenu"));
+    QAction* undo = menu->addAction(QStringLiteral("Undo Check-out"));
+    undo->setObjectName(QStringLiteral("actUndoCheckOut"));
+    connect(undo, &QAction::triggered, this, widgets::guarded([this] { UndoCheckOutClick(); }));
+    return menu;
+}
+
+void TfrmDocumentAdmin::showDocumentMenu(const QPoint& position)
+{
+    // The row under the pointer is the one the menu is about.
+    const QModelIndex index = ListView1->indexAt(position);
+    if (index.isValid())
+        ListView1->setCurrentIndex(index);
+    std::unique_ptr<QMenu> menu = makeDocumentMenu();
+    if (menu)
+        menu->exec(ListView1->viewport()->mapToGlobal(position));
+}
+
+void TfrmDocumentAdmin::UndoCheckOutClick()
+{
+    const int row = selectedRow();
+    if (row < 0) {
+        inform(QStringLiteral("Please select a document."));
+        return;
+    }
+    if (refuseWhileRunning())
+        return;
+    data::StoredProcedure& documents = dataModule().usp_q_Document_Administration;
+    const ReleaseRequest request{documents.value(QStringLiteral("Document_No")).toInt(),
+                                 documents.text(QStringLiteral("Document_Filename")),
+                                 documents.value(QStringLiteral("User_ID")).toInt(),
+                                 documents.value(QStringLiteral("Timestamp_1")).toByteArray()};
+    const QString question =
+        QStringLiteral("Undo the check-out of %1? The document goes back to the state it had before you "
+                       "exported it, and any changes in your exported file will not be checked in.")
+            .arg(request.fileName);
+    if (platform::dialogs().message(question, MessageIcon::Question, MessageButton::Yes | MessageButton::No)
+        != MessageButton::Yes)
+        return;
+    QString status;
+    if (!runWindowOperation(OperationFinished, MessageIcon::Error, [&](ProgressSink&) {
+            status = operations().undoCheckOut(currentSession(), request);
+        }))
+        return;
+    RefreshDocumentList();
+    inform(QStringLiteral("The check-out of %1 has been undone; the document is %2 again. The exported file "
+                          "has been left where it is: it is no longer on your import list.")
+               .arg(request.fileName, status));
 }
 
 void TfrmDocumentAdmin::btnInClick()

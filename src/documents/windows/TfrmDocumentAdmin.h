@@ -4,9 +4,11 @@
 #include "widgets/Form.h"
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QListView;
+class QMenu;
 class QTreeView;
 
 namespace data {
@@ -132,6 +134,14 @@ public:
     void btnSearchClick();
     void btnHistoryClick();
 
+    // The document list's context menu for the selected row: "Undo
+    // Check-out" only on a document the logged-in user holds. Null when it
+    // would offer nothing.
+    std::unique_ptr<QMenu> makeDocumentMenu();
+    // Undo Check-out on the selected row: asks, gives the check-out back,
+    // says what became of the document and its exported file.
+    void UndoCheckOutClick();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -142,6 +152,7 @@ private:
     void bindCategories();
     void showCategoryState();
     bool refuseWhileRunning();
+    void showDocumentMenu(const QPoint& position);
 
     DocumentListModel* m_documentList;
     DocumentOperations* m_operations = nullptr;

@@ -1,6 +1,7 @@
 #include "documents/windows/TfrmImportDocList.h"
 
 #include "data/DataModule.h"
+#include "documents/operations/DocumentOperations.h"
 #include "documents/windows/TfrmDocumentAdmin.h"
 #include "documents/windows/WindowOperation.h"
 #include "platform/Dialogs.h"
@@ -11,6 +12,8 @@
 #include "widgets/PictureButton.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLocale>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QTableWidget>
@@ -23,6 +26,7 @@ TfrmImportDocList* frmImportDocList = nullptr;
 namespace {
 
 using platform::Failure;
+using platform::MessageButton;
 using platform::MessageIcon;
 
 const QString SelectAllCaption = QStringLiteral("Select All");
@@ -225,10 +229,28 @@ void TfrmImportDocList::btnInClick()
     }
     TfrmDocumentAdmin& documents = documentWindow();
     // Each row's failure and a missing file are shown as the batch goes on.
+    // Asked with the normal cursor: the user has to read and answer it.
+    const auto askStale = [](const StaleCheckIn& stale) {
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+        const MessageButton answer = platform::dialogs().message(
+            QStringLiteral("%1: The document has changed since this file was exported (by %2, %3). Check in anyway?")
+                .arg(stale.fileName, stale.changedBy.isEmpty() ? QStringLiteral("another user") : stale.changedBy,
+                     QLocale().toString(stale.changedAt.toLocalTime(), QLocale::ShortFormat)),
+            MessageIcon::Question, MessageButton::Yes | MessageButton::No);
+        QGuiApplication::restoreOverrideCursor();
+        return answer == MessageButton::Yes;
+    };
+    CheckInSummary summary;
     if (!runWindowOperation(documents.OperationFinished, MessageIcon::Error, [&](ProgressSink& progress) {
-            operations().checkInEntries(currentSession(), entries, chkDelete->isChecked(), &progress);
+            summary = operations().checkInEntries(currentSession(), entries, chkDelete->isChecked(), &progress,
+                                                  askStale);
         }))
         return;
+    for (const QString& name : summary.unchanged)
+        platform::dialogs().message(QStringLiteral("%1 was unchanged: it has been checked in without storing a new "
+                                                   "version.")
+                                        .arg(name),
+                                    MessageIcon::Information);
     FillImportList();
     QCoreApplication::processEvents();
     documents.RefreshDocumentList();

@@ -156,8 +156,13 @@ private Q_SLOTS:
         history().btnClose->click();
         QVERIFY(!history().isVisible());
 
-        // Check that one in: the first content is current again.
+        // Check that one in: it would replace newer content, so the user is
+        // asked, and says yes; the first content is current again.
+        f->dialogs().answerNextMessage(platform::MessageButton::Yes);
         checkInTheOnlyEntry(restored);
+        QCOMPARE(f->dialogs().shownMessages().size(), 1);
+        QVERIFY(f->dialogs().lastMessage().contains(QStringLiteral("Check in anyway?")));
+        f->dialogs().clear();
         QCOMPARE(listedDocument(number),
                  QStringList({documentNo, QStringLiteral("report.doc"), QStringLiteral("2.93 KB"),
                               QStringLiteral("IN"), QStringLiteral("Ada Admin")}));

@@ -567,6 +567,9 @@ private Q_SLOTS:
     {
         const QList<int> numbers = checkedOut({QStringLiteral("x.txt"), QStringLiteral("y.txt")});
         QVERIFY(f->progressClosed());
+        // Edited, so that the batch stores them and tells nothing.
+        f->writeFile(QStringLiteral("out/x.txt"), "x edited");
+        f->writeFile(QStringLiteral("out/y.txt"), "y edited");
         openImportList();
         importList().btnSelectAll->click();
         bool pressed = false;
