@@ -1,5 +1,6 @@
 #include "documents/windows/TfrmImportDocList.h"
 
+#include "compact/Edition.h"
 #include "data/DataModule.h"
 #include "documents/windows/TfrmDocumentAdmin.h"
 #include "documents/windows/WindowOperation.h"
@@ -183,7 +184,7 @@ void TfrmImportDocList::FormActivate()
 
 void TfrmImportDocList::btnSelectAllClick()
 {
-    if (ListView1->rowCount() == 0)
+    if (ListView1->rowCount() == 0 && !compact::selectAllTogglesWhenEmpty())
         return;
     if (btnSelectAll->text() == SelectAllCaption) {
         btnSelectAll->setCaption(DeselectAllCaption);
