@@ -62,6 +62,7 @@ const Look& compactLook()
                            8,
                            QStringLiteral("Liberation Sans"), // Arial's metric twin
                            22,
+                           10,
                            QSize(445, 229),
                            QSize(523, 227),
                            QSize(696, 459),

@@ -42,8 +42,9 @@ struct Look {
     QSize largeButtonSize; // main window and administration menu
     QString textFamily;
     int textPointSize;
-    QString titleFamily;
+    QString titleFamily;  // stands in for Arial
     int titlePointSize;
+    int splashPointSize;  // the splash screen's "Loading..." in Arial
     QSize mainWindow;
     QSize administrationMenu;
     QSize userList;
