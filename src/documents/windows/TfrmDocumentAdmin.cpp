@@ -79,6 +79,8 @@ void inform(const QString& text)
 
 QFont listFont()
 {
+    if (compact::compactDocumentWindow())
+        return widgets::textFont();
     QFont font(widgets::availableFamily(widgets::frameMetrics().textFamily));
     font.setPixelSize(16);
     return font;
@@ -328,6 +330,10 @@ void TfrmDocumentAdmin::buildCompactButtonBar()
     btnRefresh->setParent(RbPanel3);
     btnRefresh->show();
     btnSearch->setFixedSize(widgets::frameMetrics().buttonSize);
+    btnSearch->setIconSize(btnIn->iconSize());
+    // The title band carries only the security level.
+    RbPanel1->setCaption(QString());
+    RbPanel1->setAccessibleName(QStringLiteral("Security Level:"));
     btnHistory->setCaption(QStringLiteral("Report..."));
     btnSearch->setCaption(QStringLiteral("Search"));
     const struct {
