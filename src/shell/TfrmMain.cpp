@@ -234,7 +234,8 @@ void TfrmMain::LoadOptions()
     ExportPathIndex = options.exportPathIndex;
     DeleteOnImport = options.deleteOnImport;
     OpenOnDoubleClick = options.openOnDoubleClick;
-    ExportReportAfterPreview = options.exportReportAfterPreview;
+    // The compact program has no PDF export after the preview.
+    ExportReportAfterPreview = compact::previewsFixedHistoryLayout() ? false : options.exportReportAfterPreview;
     documents::documentWindow().applyOptions(options);
     m_optionsLoaded = true;
     ResolveExportFolder();

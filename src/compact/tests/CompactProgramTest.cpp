@@ -2,6 +2,7 @@
 // fresh SQLite vault per test.
 
 #include "admin/TfrmAECategory.h"
+#include "admin/TfrmAdminCategory.h"
 #include "admin/TfrmAEUser.h"
 #include "admin/TfrmAdminUser.h"
 #include "admin/TfrmAdministration.h"
@@ -16,6 +17,7 @@
 #include "widgets/PanelSplitter.h"
 #include "widgets/PictureButton.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -341,6 +343,55 @@ private Q_SLOTS:
         auto* label = admin::frmAECategory->findChild<QLabel*>(QStringLiteral("Label3"));
         QVERIFY(label);
         QVERIFY(label->isHidden());
+    }
+
+    void containersCrossBetweenThePrograms_data()
+    {
+        QTest::addColumn<bool>("writtenByCompact");
+        QTest::newRow("written by the compact program, read by the full one") << true;
+        QTest::newRow("written by the full program, read by the compact one") << false;
+    }
+    void containersCrossBetweenThePrograms()
+    {
+        QFETCH(bool, writtenByCompact);
+        QByteArray content;
+        for (int i = 0; i < 20000; ++i)
+            content.append(char('a' + (i * 7 + i / 13) % 26));
+        f->logIn(f->ada, 1);
+        f->clickCategory(QStringLiteral("Letters"));
+        compact::setEdition(writtenByCompact ? compact::Edition::Compact : compact::Edition::Full);
+        f->addThroughWindow({f->writeFile(QStringLiteral("source/crossing.txt"), content)});
+        QVERIFY(f->progressClosed());
+        const int number = f->documentsIn(f->letters).first();
+        compact::setEdition(writtenByCompact ? compact::Edition::Full : compact::Edition::Compact);
+        QVERIFY(f->clickDocument(number));
+        const QString exportFolder = f->work.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(exportFolder));
+        f->dialogs().answerNextBrowseFolder(exportFolder);
+        f->window().btnOut->click();
+        compact::setEdition(compact::Edition::Compact);
+        QVERIFY(f->progressClosed());
+        QFile exported(exportFolder + QStringLiteral("/crossing.txt"));
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        QCOMPARE(exported.readAll(), content);
+    }
+
+    void editOnAnEmptyCategoryList()
+    {
+        f->logIn(f->ada, 1);
+        // Above every category's level: the list shows none.
+        f->dm().applyCategoryFilter(4);
+        admin::TfrmAdminCategory& categories = *admin::frmAdminCategory;
+        categories.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&categories));
+        QVERIFY(f->dm().adotCategory.isEmpty());
+        f->dialogs().clear();
+        QTest::mouseClick(categories.btnEdit, Qt::LeftButton);
+        QCOMPARE(f->dialogs().shown().size(), 1);
+        QCOMPARE(f->dialogs().lastMessage(), QStringLiteral("Nothing to Edit."));
+        QCOMPARE(f->dialogs().shown().first().icon, platform::MessageIcon::Information);
+        QVERIFY(!admin::frmAECategory->isVisible());
+        categories.close();
     }
 
     void selectAllTogglesOnAnEmptyImportList()
