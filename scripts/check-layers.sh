@@ -8,6 +8,7 @@ cd "$root"
 
 # What each library's own code may include, besides itself.
 declare -A allowed=(
+  [compact]=""
   [platform]=""
   [data]="platform"
   [settings]="platform"
@@ -26,6 +27,10 @@ declare -A allowed=(
   [data/testing]="data platform"
   [documents/operations/tests]="documents/operations documents/codec data/testing data platform"
 )
+# The edition and its differences sit below everything: any layer may ask.
+for module in "${!allowed[@]}"; do
+  [[ "$module" == compact ]] || allowed[$module]+=" compact"
+done
 # Tests and benchmarks may also use the test plumbing; those of the window
 # layers drive the whole program, as a user would.
 testing="data/testing documents/operations/tests"
@@ -49,7 +54,7 @@ while IFS= read -r file; do
   relative="${file#src/}"
   if [[ "$file" == bench/* ]]; then
     owner="bench"
-    may="documents/codec data platform $testing"
+    may="documents/codec data platform compact $testing"
   else
     owner=$(moduleOf "$relative")
     if [[ -z "$owner" ]]; then

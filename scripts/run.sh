@@ -2,7 +2,21 @@
 # Installs what Tessivar needs, builds it, makes an embedded SQLite vault with
 # a first administrator when there is none yet, and starts Tessivar on it.
 #   TESSIVAR_ADMIN / TESSIVAR_PASSWORD choose the administrator (default admin / admin).
+#   --compact (or TESSIVAR_PROGRAM=compact) starts Tessivar Compact instead, on
+#   the same vault and Ini files.
 set -euo pipefail
+program=tessivar
+for argument in "$@"; do
+  case "$argument" in
+    --compact) program=tessivar-compact ;;
+    *) echo "run.sh: unknown argument \"$argument\"; the only one is --compact" >&2; exit 2 ;;
+  esac
+done
+case "${TESSIVAR_PROGRAM:-}" in
+  "" | full) ;;
+  compact) program=tessivar-compact ;;
+  *) echo "run.sh: TESSIVAR_PROGRAM is \"compact\" or \"full\", not \"$TESSIVAR_PROGRAM\"" >&2; exit 2 ;;
+esac
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TESSIVAR_BUILD_DIR:-$root/build}"
 bin="$build/bin"
@@ -34,8 +48,8 @@ fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "Tessivar is built, but this machine has no display to show it on."
   echo "To see and use it from another machine with a VNC viewer, start it as a VNC server:"
-  echo "  QT_QPA_PLATFORM=vnc $bin/tessivar"
+  echo "  QT_QPA_PLATFORM=vnc $bin/$program"
   echo "and connect the viewer to port 5900 of this machine (e.g. through: ssh -L 5900:localhost:5900 <this machine>)."
   exit 0
 fi
-exec "$bin/tessivar"
+exec "$bin/$program"

@@ -1,5 +1,7 @@
 #include "admin/AdminListWindow.h"
 
+#include "compact/Edition.h"
+
 #include "admin/AdminEditDialog.h"
 #include "admin/operations/AdminOperations.h"
 #include "platform/Dialogs.h"
@@ -67,7 +69,8 @@ AdminListWindow::AdminListWindow(const AdminListTexts& texts, QWidget* parent)
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setAccessibleName(texts.caption);
     DBGrid1->setGeometry(margin, gridTop, width - 2 * margin,
-                         texts.designClientSize.height() - gridHeightAllowance);
+                         compact::compactAdminLists() ? compactGridHeight
+                                                      : texts.designClientSize.height() - gridHeightAllowance);
 
     btnAdd->setObjectName(QStringLiteral("btnAdd"));
     btnEdit->setObjectName(QStringLiteral("btnEdit"));
@@ -101,6 +104,12 @@ void AdminListWindow::bindGrid(data::DataSource& source, const QList<GridColumn>
 
 void AdminListWindow::FormActivate()
 {
+    // The compact lists keep their design size and place.
+    if (compact::compactAdminLists()) {
+        edtName->clear();
+        edtName->setFocus();
+        return;
+    }
     // The list takes the whole height of the screen's work area.
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (screen) {
@@ -141,6 +150,12 @@ void AdminListWindow::edtNameKeyPress(QChar& key)
 
 void AdminListWindow::btnRefreshClick()
 {
+    // The compact list starts again at the first row, and a failure goes to
+    // the general error handler.
+    if (compact::compactAdminLists()) {
+        administration()->reopenAtFirstRow();
+        return;
+    }
     try {
         administration()->reloadKeepingPosition();
     } catch (const std::exception& error) {
@@ -175,8 +190,11 @@ void AdminListWindow::btnEditClick()
         std::unique_ptr<TableAdministration> rows = administration();
         try {
             dialog = &editDialog();
-            if (!rows->beginEdit())
+            if (!rows->beginEdit()) {
+                if (m_texts.saysNothingToEdit && compact::compactAdminLists())
+                    platform::dialogs().message(QStringLiteral("Nothing to Edit."), MessageIcon::Information);
                 return;
+            }
             dialog->setTitle(m_texts.editTitle);
             dialog->prepareEdit();
         } catch (...) {

@@ -29,6 +29,9 @@ struct AdminListTexts {
     QString addTitle;     // the dialog's caption for Add
     QString editTitle;    // and for Edit
     QSize designClientSize;
+    // Whether Edit on an empty list says "Nothing to Edit." in the compact
+    // program (the category list does).
+    bool saysNothingToEdit = false;
     int searchBoxWidth = 249;
 };
 
@@ -65,6 +68,7 @@ public:
 
     // The gap between the window's height and its grid's.
     static constexpr int gridHeightAllowance = 265;
+    static constexpr int compactGridHeight = 297;
 
 protected:
     AdminListWindow(const AdminListTexts& texts, QWidget* parent);

@@ -1,5 +1,7 @@
 #include "admin/TfrmAECategory.h"
 
+#include "compact/Edition.h"
+
 #include "admin/DBEdit.h"
 #include "admin/operations/AdminOperations.h"
 #include "data/DataModule.h"
@@ -58,6 +60,7 @@ TfrmAECategory::TfrmAECategory(QWidget* parent)
     placeRow(Label2, DBEdit2, 60, 49);
     const int hintLeft = DBEdit2->geometry().right() + 7;
     Label3->setGeometry(hintLeft, 60, 348 - hintLeft - 4, DBEdit2->height());
+    Label3->setVisible(compact::showsHighestLevelLabel());
 
     setTabOrder(DBEdit1, DBEdit2);
     setTabOrder(DBEdit2, btnSave);

@@ -2,6 +2,7 @@
 
 #include "admin/DBEdit.h"
 #include "admin/operations/AdminOperations.h"
+#include "compact/Edition.h"
 #include "data/DataModule.h"
 #include "platform/Failure.h"
 #include "widgets/ContentPanel.h"
@@ -34,7 +35,7 @@ constexpr int rowStep = 36;
 
 TfrmAEUser::TfrmAEUser(QWidget* parent)
     : AdminEditDialog(QStringLiteral("frmAEUser"), QStringLiteral("Add/Edit User"), QStringLiteral("Add/Edit User  "),
-                      QSize(322, 351), parent),
+                      compact::userEditSize(), parent),
       Label1(new QLabel(QStringLiteral("User Call Name"), frame.body)),
       DBEdit1(new DBEdit(frame.body)),
       Label2(new QLabel(QStringLiteral("User Name"), frame.body)),

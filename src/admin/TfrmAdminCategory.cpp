@@ -18,6 +18,7 @@ AdminListTexts texts()
     AdminListTexts texts;
     texts.objectName = QStringLiteral("frmAdminCategory");
     texts.caption = QStringLiteral("Category Administration");
+    texts.saysNothingToEdit = true;
     texts.titleBand = QStringLiteral("Category Administration  ");
     texts.searchLabel = QStringLiteral("Category");
     texts.searchedFor = QStringLiteral("Category Description");

@@ -2,6 +2,7 @@
 
 #include "admin/TfrmAEUser.h"
 #include "admin/operations/AdminOperations.h"
+#include "compact/Edition.h"
 #include "data/DataModule.h"
 #include "platform/Failure.h"
 
@@ -23,7 +24,7 @@ AdminListTexts texts()
     texts.searchedFor = QStringLiteral("User Call Name");
     texts.addTitle = QStringLiteral("Add User");
     texts.editTitle = QStringLiteral("Edit User");
-    texts.designClientSize = QSize(776, 560);
+    texts.designClientSize = compact::userListSize();
     return texts;
 }
 

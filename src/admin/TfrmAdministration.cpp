@@ -1,5 +1,8 @@
 #include "admin/TfrmAdministration.h"
 
+#include "compact/Edition.h"
+#include "widgets/Appearance.h"
+
 #include "admin/TfrmAdminCategory.h"
 #include "admin/TfrmAdminUser.h"
 #include "platform/Failure.h"
@@ -21,7 +24,10 @@ Window& existing(Window* window, const char* name)
     return *window;
 }
 
-const QSize largeButton(225, 71);
+QSize largeButtonSize()
+{
+    return compact::largeButtonSize(QSize(225, 71));
+}
 
 } // namespace
 
@@ -29,24 +35,26 @@ TfrmAdministration::TfrmAdministration(QWidget* parent)
     : widgets::Form(parent),
       frame(this, QStringLiteral("Administration")),
       btnUserAdmin(new widgets::PictureButton(QStringLiteral("User Administration"), QStyle::SP_DirHomeIcon,
-                                              largeButton, frame.body)),
+                                              largeButtonSize(), frame.body)),
       btnCategoryAdmin(new widgets::PictureButton(QStringLiteral("Category Administration"), QStyle::SP_DirIcon,
-                                                  largeButton, frame.body)),
+                                                  largeButtonSize(), frame.body)),
       btnCheckOuts(new widgets::PictureButton(QStringLiteral("Check-outs"), QStyle::SP_FileDialogDetailedView,
-                                              largeButton, frame.body)),
+                                              largeButtonSize(), frame.body)),
       btnClose(new widgets::PictureButton(QStringLiteral("Close"), QStyle::SP_DialogCloseButton, frame.buttonBar)),
       showModal([](QDialog& window) { window.exec(); })
 {
     setObjectName(QStringLiteral("frmAdministration"));
     setWindowTitle(QStringLiteral("Administration"));
-    setFixedClientSize(QSize(577, 304));
+    const QSize clientSize = compact::administrationMenuSize();
+    const QSize largeButton = largeButtonSize();
+    setFixedClientSize(clientSize);
     setWhiteBackground();
 
     // The two large buttons side by side in the middle of the body, which
-    // is what is left between the two 75-pixel bands.
+    // is what is left between the two bands.
     constexpr int gap = 40;
-    const int bodyHeight = 304 - 2 * 75;
-    const int left = (577 - 2 * largeButton.width() - gap) / 2;
+    const int bodyHeight = clientSize.height() - 2 * widgets::frameMetrics().bandHeight;
+    const int left = (clientSize.width() - 2 * largeButton.width() - gap) / 2;
     const int top = (bodyHeight - largeButton.height()) / 2;
     btnUserAdmin->setObjectName(QStringLiteral("btnUserAdmin"));
     btnUserAdmin->move(left, top);
@@ -93,11 +101,13 @@ void TfrmAdministration::offerCheckOuts(std::function<void()> show)
     // Three large buttons in the same body: the first two move up a row's
     // worth, the third sits centred below them.
     constexpr int gap = 6;
-    const int bodyHeight = 304 - 2 * 75;
+    const QSize clientSize = compact::administrationMenuSize();
+    const QSize largeButton = largeButtonSize();
+    const int bodyHeight = clientSize.height() - 2 * widgets::frameMetrics().bandHeight;
     const int top = (bodyHeight - 2 * largeButton.height() - gap) / 2;
     btnUserAdmin->move(btnUserAdmin->x(), top);
     btnCategoryAdmin->move(btnCategoryAdmin->x(), top);
-    btnCheckOuts->move((577 - largeButton.width()) / 2, top + largeButton.height() + gap);
+    btnCheckOuts->move((clientSize.width() - largeButton.width()) / 2, top + largeButton.height() + gap);
     btnCheckOuts->setVisible(bool(m_showCheckOuts));
 }
 

@@ -1,5 +1,7 @@
 #include "data/DataModule.h"
 
+#include "compact/Edition.h"
+
 namespace data {
 
 TDataModule1* DataModule1 = nullptr;
@@ -159,7 +161,8 @@ TDataModule1::TDataModule1(QObject* parent)
     usp_q_Checked_Out_Documents.setKeyField(QStringLiteral("Document_No"));
     adotUser.setKeyField(QStringLiteral("User_ID"));
     adotCategory.setKeyField(QStringLiteral("Category_No"));
-    adotCategory.setOrderBy(QStringLiteral("Category_Description"));
+    if (compact::sortsCategories())
+        adotCategory.setOrderBy(QStringLiteral("Category_Description"));
     usp_q_Document_Administration.setKeyField(QStringLiteral("Document_No"));
     usp_q_Document_Container_History.setKeyField(QStringLiteral("Log_No"));
     usp_q_ImportDocList.setKeyField(QStringLiteral("ImportList_No"));

@@ -1,6 +1,7 @@
 #include "shell/Program.h"
 
 #include "admin/TfrmAdminCategory.h"
+#include "compact/Edition.h"
 #include "admin/TfrmAdminUser.h"
 #include "admin/TfrmAdministration.h"
 #include "admin/TfrmAECategory.h"
@@ -14,6 +15,7 @@
 #include "documents/windows/TfrmFindInput.h"
 #include "documents/windows/TfrmImportDocList.h"
 #include "platform/Dialogs.h"
+#include "platform/Failure.h"
 #include "reports/HistoryReport.h"
 #include "reports/TfrmHistory.h"
 #include "shell/TfrmLogin.h"
@@ -26,7 +28,10 @@
 #include "widgets/Application.h"
 #include "widgets/QtDialogs.h"
 
+#include <QTextStream>
 #include <QTimer>
+
+#include <cstring>
 
 namespace shell {
 
@@ -55,21 +60,30 @@ ProgramWindows::ProgramWindows()
                  historyWindow = new documents::TfrmDocContainerHis(main),
                  importWindow = new documents::TfrmImportDocList(main),
                  new TfrmSettings2(main),
-                 progressWindow = new widgets::TfrmWaiting(main),
-                 new documents::TfrmFindInput(main),
-                 new documents::TfrmDocumentSearchList(main)};
-    documentWindow->ShowHistoryReport = [report = m_historyReport.get()](const QString& documentNo,
-                                                                         const QString& fileName) {
-        report->Show(documentNo, fileName);
-    };
+                 progressWindow = new widgets::TfrmWaiting(main)};
+    if (compact::hasSearchWindows())
+        m_windows << new documents::TfrmFindInput(main) << new documents::TfrmDocumentSearchList(main);
+    if (compact::previewsFixedHistoryLayout()) {
+        documentWindow->PreviewFixedHistory = [](int documentNo) {
+            if (!reports::frmHistory)
+                throw platform::Failure(QStringLiteral("The window frmHistory has not been created."));
+            reports::frmHistory->PreviewHistory(documentNo);
+        };
+    } else {
+        documentWindow->ShowHistoryReport = [report = m_historyReport.get()](const QString& documentNo,
+                                                                             const QString& fileName) {
+            report->Show(documentNo, fileName);
+        };
+    }
     documentWindow->useOperations(*m_documentOperations);
     historyWindow->useOperations(*m_documentOperations);
     importWindow->useOperations(*m_documentOperations);
     // Outside the windows' fixed list: a later addition, reached only from
-    // the administration menu.
+    // the full program's administration menu (the compact menu keeps its
+    // two buttons).
     auto* checkOutsWindow = new documents::TfrmCheckOuts(main);
     checkOutsWindow->useOperations(*m_documentOperations);
-    if (admin::frmAdministration)
+    if (admin::frmAdministration && compact::offersCheckOutManagement())
         admin::frmAdministration->offerCheckOuts([checkOutsWindow = QPointer(checkOutsWindow)] {
             if (checkOutsWindow)
                 checkOutsWindow->exec();
@@ -102,9 +116,35 @@ void waitForSplash(const TfrmSplashscreen& splash)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-int runTessivar(int argc, char** argv)
+void useEditionLook()
 {
+    if (!compact::isCompact())
+        return;
+    const compact::Look& look = compact::compactLook();
+    widgets::FrameMetrics metrics;
+    metrics.bandHeight = look.bandHeight;
+    metrics.buttonSize = look.buttonSize;
+    metrics.textFamily = look.textFamily;
+    metrics.textPointSize = look.textPointSize;
+    metrics.titleFamily = look.titleFamily;
+    metrics.titlePointSize = look.titlePointSize;
+    widgets::setFrameMetrics(metrics);
+}
+
+int runTessivar(int argc, char** argv, compact::Edition edition)
+{
+    compact::setEdition(edition);
+    // Answered before the application starts, so that it works without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            QTextStream(stdout) << compact::versionLine() << '\n';
+            return 0;
+        }
+    }
     widgets::Application application(argc, argv);
+    QApplication::setApplicationName(compact::programName());
+    QApplication::setApplicationVersion(compact::programVersion());
+    useEditionLook();
     widgets::applyApplicationFont();
     platform::installDialogs(std::make_unique<widgets::QtDialogs>());
 
@@ -113,7 +153,6 @@ int runTessivar(int argc, char** argv)
     splash->repaint();
     waitForSplash(*splash);
 
-    QApplication::setApplicationName(QStringLiteral("Tessivar"));
     ProgramWindows windows;
     splash->hide();
     splash.reset();

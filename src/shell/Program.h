@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "compact/Edition.h"
+
 namespace data {
 class TDataModule1;
 }
@@ -56,8 +58,11 @@ private:
 // splash screen does not end the wait sooner.
 void waitForSplash(const TfrmSplashscreen& splash);
 
-// The program: splash screen, the data module and windows, and the main
-// window's event loop. Returns the exit code.
-int runTessivar(int argc, char** argv);
+// The compact edition's frame measures, when the program runs as it.
+void useEditionLook();
+
+// The program as the given edition: splash screen, the data module and
+// windows, and the main window's event loop. Returns the exit code.
+int runTessivar(int argc, char** argv, compact::Edition edition = compact::Edition::Full);
 
 } // namespace shell

@@ -1,5 +1,7 @@
 #include "shell/TfrmLogin.h"
 
+#include "compact/Edition.h"
+
 #include "data/DataModule.h"
 #include "platform/Dialogs.h"
 #include "platform/Failure.h"
@@ -70,6 +72,13 @@ TfrmLogin::TfrmLogin(QWidget* parent)
 
     btnLogin->setObjectName(QStringLiteral("btnLogin"));
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    if (compact::plainLoginWindows()) {
+        frame.usePlainLook();
+        // The compact login's Close does what Cancel does.
+        btnLogin->setCaption(QStringLiteral("&Login"));
+        btnCancel->setCaption(QStringLiteral("&Close"));
+        btnCancel->setObjectName(QStringLiteral("btnClose"));
+    }
     frame.addLeft(btnLogin);
     frame.addRight(btnCancel);
     setTabOrder(edtName, edtPassword);

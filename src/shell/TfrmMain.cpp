@@ -1,6 +1,7 @@
 #include "shell/TfrmMain.h"
 
 #include "admin/TfrmAdministration.h"
+#include "compact/Edition.h"
 #include "data/DataModule.h"
 #include "documents/windows/TfrmDocumentAdmin.h"
 #include "platform/Dialogs.h"
@@ -65,7 +66,7 @@ TfrmMain::TfrmMain(QWidget* parent)
       RbPanel1(frame.titleBand),
       RbPanel5(frame.body),
       btnDocumentAccess(new widgets::PictureButton(QStringLiteral("Document Control"), QStyle::SP_DirOpenIcon,
-                                                   QSize(220, 64), RbPanel5)),
+                                                   compact::largeButtonSize(QSize(220, 64)), RbPanel5)),
       btnSettings2(new QPushButton(QStringLiteral(".i."), RbPanel5)),
       RbPanel3(frame.buttonBar),
       btnAdmin(new widgets::PictureButton(QStringLiteral("Admin"), QStyle::SP_ComputerIcon, RbPanel3)),
@@ -77,10 +78,13 @@ TfrmMain::TfrmMain(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Tessivar"));
-    widgets::fixClientSize(this, QSize(496, 301));
+    const QSize clientSize = compact::mainWindowSize();
+    widgets::fixClientSize(this, clientSize);
+    const int bodyHeight = clientSize.height() - 2 * widgets::frameMetrics().bandHeight;
 
     btnDocumentAccess->setObjectName(QStringLiteral("btnDocumentAccess"));
-    btnDocumentAccess->move((496 - btnDocumentAccess->width()) / 2, 151 / 2 - btnDocumentAccess->height() / 2 - 6);
+    btnDocumentAccess->move((clientSize.width() - btnDocumentAccess->width()) / 2,
+                            std::max(0, bodyHeight / 2 - btnDocumentAccess->height() / 2 - 6));
 
     btnSettings2->setObjectName(QStringLiteral("btnSettings2"));
     // Drawn flat it showed as loose text on the white body, and nobody took
@@ -90,7 +94,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     btnSettings2->setToolTip(QStringLiteral("Settings"));
     btnSettings2->setAccessibleName(QStringLiteral(".i."));
     btnSettings2->setAccessibleDescription(QStringLiteral("Settings"));
-    btnSettings2->setGeometry(10, 151 - 10 - 26, 34, 26);
+    btnSettings2->setGeometry(10, bodyHeight - 10 - 26, 34, 26);
 
     btnAdmin->setObjectName(QStringLiteral("btnAdmin"));
     btnSettings->setObjectName(QStringLiteral("btnSettings"));
@@ -194,7 +198,7 @@ void TfrmMain::FormClose()
     try {
         // Until the options have been loaded the category panel has its
         // design width, not the user's: writing it would lose the stored one.
-        if (m_optionsLoaded)
+        if (m_optionsLoaded && compact::keepsCategoryWidth())
             SaveCategoryWidth();
     } catch (const std::exception& error) {
         platform::dialogs().message(platform::messageOf(error), MessageIcon::Error);
@@ -232,7 +236,8 @@ void TfrmMain::LoadOptions()
     ExportPathIndex = options.exportPathIndex;
     DeleteOnImport = options.deleteOnImport;
     OpenOnDoubleClick = options.openOnDoubleClick;
-    ExportReportAfterPreview = options.exportReportAfterPreview;
+    // The compact program has no PDF export after the preview.
+    ExportReportAfterPreview = compact::previewsFixedHistoryLayout() ? false : options.exportReportAfterPreview;
     documents::documentWindow().applyOptions(options);
     m_optionsLoaded = true;
     ResolveExportFolder();

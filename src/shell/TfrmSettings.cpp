@@ -1,5 +1,7 @@
 #include "shell/TfrmSettings.h"
 
+#include "compact/Edition.h"
+
 #include "platform/Dialogs.h"
 #include "platform/Failure.h"
 #include "platform/IniFile.h"
@@ -52,6 +54,8 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     btnClose->setObjectName(QStringLiteral("btnClose"));
     frame.addLeft(btnApply);
     frame.addRight(btnClose);
+    if (compact::plainLoginWindows())
+        frame.usePlainLook();
 
     connect(this, &Form::activated, this, &TfrmSettings::FormActivate);
     using widgets::guarded;

@@ -1,5 +1,7 @@
 #include "shell/TfrmSplashscreen.h"
 
+#include "compact/Edition.h"
+
 #include "widgets/ActivityIndicator.h"
 #include "widgets/Appearance.h"
 #include "widgets/GradientPanel.h"
@@ -94,9 +96,15 @@ TfrmSplashscreen::TfrmSplashscreen(QWidget* parent)
     RxGIFAnimator1->setGeometry(4, 4, 34, 33);
 
     Label2->setObjectName(QStringLiteral("Label2"));
-    QFont bold = Label2->font();
-    bold.setBold(true);
-    Label2->setFont(bold);
+    if (compact::isCompact()) {
+        QFont plain(widgets::availableFamily(compact::compactLook().titleFamily));
+        plain.setPointSize(compact::compactLook().splashPointSize);
+        Label2->setFont(plain);
+    } else {
+        QFont bold = Label2->font();
+        bold.setBold(true);
+        Label2->setFont(bold);
+    }
     Label2->setAccessibleName(Label2->text());
     Label2->setGeometry(12, 96, 192, 28);
 

@@ -42,7 +42,7 @@ QFont textFont()
 
 QFont titleFont()
 {
-    QFont font = textFont();
+    QFont font(availableFamily(frameMetrics().titleFamily));
     font.setPointSize(frameMetrics().titlePointSize);
     font.setBold(true);
     return font;

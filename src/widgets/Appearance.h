@@ -16,6 +16,7 @@ struct FrameMetrics {
     QString textFamily = QStringLiteral("Carlito"); // metric twin of Calibri
     int textPointSize = 12;
     int titlePointSize = 28;
+    QString titleFamily = QStringLiteral("Carlito");
 };
 
 const FrameMetrics& frameMetrics();

@@ -23,6 +23,10 @@ public:
     ContentPanel* body;
     GradientPanel* buttonBar;
 
+    // No panels: the window shades from lime to green in a four-way
+    // butterfly, the body is a raised bevel, and there is no title band.
+    void usePlainLook();
+
     // Buttons at the left end of the bar, in the order added.
     void addLeft(QWidget* control);
     // Buttons at the right end, in the order added.
@@ -31,6 +35,7 @@ public:
     void addCentre(QWidget* control);
 
 private:
+    QWidget* m_window;
     QHBoxLayout* m_bar;
     int m_leftCount = 0;
     int m_centreCount = 0;

@@ -3,6 +3,7 @@
 #include "widgets/Appearance.h"
 
 #include <QPainter>
+#include <qdrawutil.h>
 
 namespace widgets {
 
@@ -11,9 +12,21 @@ ContentPanel::ContentPanel(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void ContentPanel::setRaisedBevel(bool raised)
+{
+    m_raisedBevel = raised;
+    setAttribute(Qt::WA_OpaquePaintEvent, !raised);
+    update();
+}
+
 void ContentPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (m_raisedBevel) {
+        qDrawShadePanel(&painter, rect().adjusted(borderMargin, borderMargin, -borderMargin, -borderMargin), palette(),
+                        false, 2);
+        return;
+    }
     painter.fillRect(rect(), Qt::white);
     painter.setRenderHint(QPainter::Antialiasing);
     QPen pen(colours::border);

@@ -13,8 +13,15 @@ public:
     static constexpr int borderMargin = 2;
     static constexpr int cornerRadius = 8;
 
+    // Instead of the white body: a raised bevel, with what is behind the
+    // panel showing inside it.
+    void setRaisedBevel(bool raised);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_raisedBevel = false;
 };
 
 } // namespace widgets

@@ -57,8 +57,17 @@ QFont GradientPanel::fittedCaptionFont() const
     return font;
 }
 
+void GradientPanel::setPlain(bool plain)
+{
+    m_plain = plain;
+    setAttribute(Qt::WA_OpaquePaintEvent, !plain);
+    update();
+}
+
 void GradientPanel::paintEvent(QPaintEvent*)
 {
+    if (m_plain)
+        return;
     QPainter painter(this);
     QLinearGradient gradient(0, 0, 0, height());
     gradient.setColorAt(0, m_top);

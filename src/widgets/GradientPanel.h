@@ -21,6 +21,8 @@ public:
     void setCaption(const QString& caption);
     void setCaptionFont(const QFont& font);
     void setCaptionColour(const QColor& colour);
+    // A plain panel paints no gradient: what is behind it shows through.
+    void setPlain(bool plain);
 
     // The caption's font as drawn: made smaller when the caption would not
     // fit the panel's width.
@@ -35,6 +37,7 @@ private:
     QString m_caption;
     QFont m_captionFont;
     QColor m_captionColour = Qt::white;
+    bool m_plain = false;
 };
 
 } // namespace widgets

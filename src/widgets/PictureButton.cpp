@@ -24,7 +24,8 @@ PictureButton::PictureButton(const QString& caption, QStyle::StandardPixmap pict
 void PictureButton::setCaption(const QString& caption)
 {
     setText(caption);
-    setAccessibleName(caption);
+    // The accelerator's "&" is not read out.
+    setAccessibleName(QString(caption).remove(QLatin1Char('&')));
 }
 
 } // namespace widgets

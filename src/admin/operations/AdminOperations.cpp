@@ -61,6 +61,14 @@ void TableAdministration::reloadKeepingPosition()
         m_table.gotoBookmark(position);
 }
 
+void TableAdministration::reopenAtFirstRow()
+{
+    m_table.close();
+    m_table.open();
+    if (!m_table.isEmpty())
+        m_table.first();
+}
+
 void TableAdministration::beginInsert()
 {
     try {

@@ -27,6 +27,8 @@ public:
     bool search(const QString& text);
     // Reads the table again and returns to the row that was current, if any.
     void reloadKeepingPosition();
+    // Closes and reopens the table; the first row becomes current.
+    void reopenAtFirstRow();
     // Puts the table into insert state; on failure the buffer is cancelled
     // and the failure passed on.
     void beginInsert();

@@ -1,5 +1,6 @@
 #include "documents/windows/TfrmDocContainerHis.h"
 
+#include "compact/Edition.h"
 #include "data/DataModule.h"
 #include "documents/operations/DocumentOperations.h"
 #include "documents/windows/TfrmDocumentAdmin.h"
@@ -124,7 +125,8 @@ void TfrmDocContainerHis::showForSelectedDocument(TfrmDocumentAdmin& documents)
         history.setParam(1, documents.documentList().text(row, DocumentListModel::DocumentNo).toInt());
         history.open();
         documents.showModal(*this);
-        documents.focusDocumentList();
+        if (!compact::compactDocumentWindow())
+            documents.focusDocumentList();
     } catch (const std::exception& error) {
         showError(error);
     }

@@ -1,5 +1,7 @@
 #include "documents/windows/TfrmDocumentAdmin.h"
 
+#include "compact/Edition.h"
+#include "compact/FoundDocuments.h"
 #include "data/DataModule.h"
 #include "documents/operations/DocumentOperations.h"
 #include "documents/windows/TfrmDocContainerHis.h"
@@ -64,8 +66,14 @@ QStringList openDialogFilters()
 // The title bar's button and the button bar's Close keep their left edge
 // this far from the window's right edge.
 constexpr int rightButtonOffset = 115;
-constexpr int buttonBarHeight = 75;
+// The compact program's Close keeps its left edge this far from the right edge.
+constexpr int compactCloseOffset = 100;
 constexpr int titleBarHeight = 45;
+
+int buttonBarHeight()
+{
+    return widgets::frameMetrics().bandHeight;
+}
 
 void inform(const QString& text)
 {
@@ -74,6 +82,8 @@ void inform(const QString& text)
 
 QFont listFont()
 {
+    if (compact::compactDocumentWindow())
+        return widgets::textFont();
     QFont font(widgets::availableFamily(widgets::frameMetrics().textFamily));
     font.setPixelSize(16);
     return font;
@@ -216,11 +226,14 @@ TfrmDocumentAdmin::TfrmDocumentAdmin(QWidget* parent)
     RxSplitter1->setAccessibleName(QStringLiteral("Category width"));
     RbPanel5->setObjectName(QStringLiteral("RbPanel5"));
     RbPanel3->setObjectName(QStringLiteral("RbPanel3"));
-    RbPanel3->setFixedHeight(buttonBarHeight);
+    RbPanel3->setFixedHeight(buttonBarHeight());
     psvDialog1->setObjectName(QStringLiteral("psvDialog1"));
 
     buildTitleBand();
-    buildButtonBar();
+    if (compact::compactDocumentWindow())
+        buildCompactButtonBar();
+    else
+        buildButtonBar();
 
     DBLookupListBox1->setObjectName(QStringLiteral("DBLookupListBox1"));
     DBLookupListBox1->setAccessibleName(QStringLiteral("Categories"));
@@ -340,7 +353,8 @@ void TfrmDocumentAdmin::buildTitleBand()
     DBText1->hide();
 
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
-    btnRefresh->setFont(listFont());
+    if (!compact::compactDocumentWindow())
+        btnRefresh->setFont(listFont());
     btnRefresh->move(btnRefresh->x(), (titleBarHeight - btnRefresh->height()) / 2);
 }
 
@@ -356,7 +370,46 @@ void TfrmDocumentAdmin::buildButtonBar()
     for (const auto& [button, name, left] : placed) {
         button->setObjectName(QString::fromLatin1(name));
         button->setFont(listFont());
-        button->move(left, (buttonBarHeight - button->height()) / 2);
+        button->move(left, (buttonBarHeight() - button->height()) / 2);
+    }
+}
+
+void TfrmDocumentAdmin::buildCompactButtonBar()
+{
+    // No splitter: the category panel keeps its 201 pixels.
+    RxSplitter1->hide();
+    RxSplitter1->setEnabled(false);
+    btnRefresh->setParent(RbPanel3);
+    btnRefresh->show();
+    btnSearch->setFixedSize(widgets::frameMetrics().buttonSize);
+    btnSearch->setIconSize(btnIn->iconSize());
+    // The title band carries only the security level.
+    RbPanel1->setCaption(QString());
+    RbPanel1->setAccessibleName(QStringLiteral("Security Level:"));
+    btnHistory->setCaption(QStringLiteral("Report..."));
+    btnSearch->setCaption(QStringLiteral("Search"));
+    const struct {
+        widgets::PictureButton* button;
+        const char* name;
+    } ordered[] = {{btnIn, "btnIn"},   {btnOut, "btnOut"},       {btnNew, "btnNew"},
+                   {btnHistory, "btnHistory"}, {btnVC, "btnVC"}, {btnSearch, "btnSearch"},
+                   {btnRefresh, "btnRefresh"}};
+    int left = 8;
+    for (const auto& [button, name] : ordered) {
+        button->setObjectName(QString::fromLatin1(name));
+        button->move(left, (buttonBarHeight() - button->height()) / 2);
+        left += button->width() + 8;
+    }
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->move(0, (buttonBarHeight() - btnClose->height()) / 2);
+    QWidget* previous = nullptr;
+    for (QWidget* button : {static_cast<QWidget*>(btnIn), static_cast<QWidget*>(btnOut), static_cast<QWidget*>(btnNew),
+                            static_cast<QWidget*>(btnHistory), static_cast<QWidget*>(btnVC),
+                            static_cast<QWidget*>(btnSearch), static_cast<QWidget*>(btnRefresh),
+                            static_cast<QWidget*>(btnClose)}) {
+        if (previous)
+            setTabOrder(previous, button);
+        previous = button;
     }
 }
 
@@ -412,7 +465,8 @@ DocumentOperations& TfrmDocumentAdmin::operations() const
 
 void TfrmDocumentAdmin::applyOptions(const settings::Options& options)
 {
-    RbPanel2->setFixedWidth(options.categoryWidth);
+    if (compact::keepsCategoryWidth())
+        RbPanel2->setFixedWidth(options.categoryWidth);
     showDoubleClickHint(options.openOnDoubleClick);
 }
 
@@ -456,6 +510,10 @@ bool TfrmDocumentAdmin::refuseWhileRunning()
 
 void TfrmDocumentAdmin::ArrangeButtons()
 {
+    if (compact::compactDocumentWindow()) {
+        btnClose->move(width() - compactCloseOffset, btnClose->y());
+        return;
+    }
     const int left = frameGeometry().width() - rightButtonOffset;
     btnClose->move(left, btnClose->y());
     btnRefresh->move(left, btnRefresh->y());
@@ -537,6 +595,10 @@ void TfrmDocumentAdmin::DBLookupListBox1Click(int row)
 
 void TfrmDocumentAdmin::btnRefreshClick()
 {
+    if (compact::compactDocumentWindow()) {
+        btnRefreshClickCompact();
+        return;
+    }
     try {
         data::TDataModule1& dm = dataModule();
         data::TableDataset& categories = dm.adotCategory;
@@ -557,6 +619,18 @@ void TfrmDocumentAdmin::btnRefreshClick()
     } catch (const std::exception& error) {
         platform::dialogs().message(platform::messageOf(error), MessageIcon::Error);
     }
+}
+
+void TfrmDocumentAdmin::btnRefreshClickCompact()
+{
+    if (!m_categorySelected) {
+        inform(QStringLiteral("Select Category To Continue."));
+        return;
+    }
+    // The category table is not re-read; the list rebuild reports its own
+    // failures.
+    if (!dataModule().adotCategory.isEmpty())
+        RefreshDocumentList();
 }
 
 void TfrmDocumentAdmin::ListView1ColumnClick(int column)
@@ -589,6 +663,12 @@ void TfrmDocumentAdmin::ListView1SelectItem(int row)
 
 void TfrmDocumentAdmin::btnCloseClick()
 {
+    if (compact::compactDocumentWindow()) {
+        // Hiding the level ends the chosen category: after reopening, New
+        // and Refresh ask for one again.
+        m_categorySelected = false;
+        showCategoryState();
+    }
     if (frmDocumentSearchList && frmDocumentSearchList->isVisible())
         frmDocumentSearchList->close();
     close();
@@ -700,7 +780,7 @@ std::unique_ptr<QMenu> TfrmDocumentAdmin::makeDocumentMenu()
 {
     const settings::LoginState* state = settings::mainState();
     const int row = selectedRow();
-    if (!state || row < 0 || m_documentList->text(row, DocumentListModel::Status) != QLatin1String("OUT"))
+    if (!compact::offersCheckOutManagement() || !state || row < 0 || m_documentList->text(row, DocumentListModel::Status) != QLatin1String("OUT"))
         return nullptr;
     // The list's own row decides, as the export's checks do: the holder is
     // the user recorded with the row as the list was last filled.
@@ -772,9 +852,38 @@ void TfrmDocumentAdmin::btnVCClick()
 
 void TfrmDocumentAdmin::btnSearchClick()
 {
+    if (!compact::hasSearchWindows()) {
+        btnSearchClickCompact();
+        return;
+    }
     if (!frmFindInput)
         throw Failure(QStringLiteral("The window frmFindInput has not been created."));
     showModal(*frmFindInput);
+}
+
+void TfrmDocumentAdmin::btnSearchClickCompact()
+{
+    const std::optional<QString> name = platform::dialogs().inputText(
+        QStringLiteral("Search for document"), QStringLiteral("Please enter document name to search for"), QString());
+    if (!name)
+        return;
+    QList<compact::FoundDocument> found;
+    try {
+        const settings::LoginState* state = settings::mainState();
+        data::StoredProcedure& search = dataModule().usp_q_Find_Document;
+        search.close();
+        search.setParam(1, *name);
+        search.setParam(2, state ? state->UserSecurityLevel : 0);
+        search.open();
+        const int category = search.fieldIndex(QStringLiteral("Category_Description"));
+        const int fileName = search.fieldIndex(QStringLiteral("Document_FileName"));
+        for (int row = 0; row < search.recordCount(); ++row)
+            found.append({search.valueAt(row, category).toString(), search.valueAt(row, fileName).toString()});
+    } catch (const std::exception& error) {
+        inform(platform::messageOf(error));
+        return;
+    }
+    inform(compact::foundDocumentsText(found));
 }
 
 void TfrmDocumentAdmin::goToCategory(int categoryNo)
@@ -812,6 +921,10 @@ void TfrmDocumentAdmin::showCategoryChosen()
 
 void TfrmDocumentAdmin::btnHistoryClick()
 {
+    if (compact::previewsFixedHistoryLayout()) {
+        btnHistoryClickCompact();
+        return;
+    }
     const int row = selectedRow();
     if (row < 0) {
         inform(QStringLiteral("Please select which document's history to view."));
@@ -827,6 +940,25 @@ void TfrmDocumentAdmin::btnHistoryClick()
                               m_documentList->text(row, DocumentListModel::Filename));
         if (ListView1->isVisible() && ListView1->isEnabled())
             ListView1->setFocus();
+    } catch (const std::exception& error) {
+        platform::dialogs().message(platform::messageOf(error), MessageIcon::Error);
+    }
+}
+
+void TfrmDocumentAdmin::btnHistoryClickCompact()
+{
+    focusDocumentList();
+    const int row = selectedRow();
+    if (row < 0) {
+        inform(QStringLiteral("Please select which document's history to view."));
+        return;
+    }
+    // No status test: a NEW document previews its one "New File:" row.
+    try {
+        const int documentNo = m_documentList->text(row, DocumentListModel::DocumentNo).toInt();
+        if (!PreviewFixedHistory)
+            throw Failure(QStringLiteral("The fixed history layout has not been set up."));
+        PreviewFixedHistory(documentNo);
     } catch (const std::exception& error) {
         platform::dialogs().message(platform::messageOf(error), MessageIcon::Error);
     }

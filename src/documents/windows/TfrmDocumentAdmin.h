@@ -75,6 +75,10 @@ public:
     // No caption and file name, and returns once the preview has closed. The
     // program puts in the report engine; nothing is shown without it.
     std::function<void(const QString& documentNo, const QString& fileName)> ShowHistoryReport;
+    // The compact program's Report: previews the fixed history layout over
+    // the log query the program opened for this document; returns once the
+    // preview has closed.
+    std::function<void(int documentNo)> PreviewFixedHistory;
 
     // Whether a category has been chosen since the program started.
     bool categorySelected() const { return m_categorySelected; }
@@ -149,6 +153,10 @@ protected:
 private:
     void buildTitleBand();
     void buildButtonBar();
+    void buildCompactButtonBar();
+    void btnRefreshClickCompact();
+    void btnSearchClickCompact();
+    void btnHistoryClickCompact();
     void bindCategories();
     void showCategoryState();
     bool refuseWhileRunning();

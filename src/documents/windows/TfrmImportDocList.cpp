@@ -1,5 +1,6 @@
 #include "documents/windows/TfrmImportDocList.h"
 
+#include "compact/Edition.h"
 #include "data/DataModule.h"
 #include "documents/operations/DocumentOperations.h"
 #include "documents/windows/TfrmDocumentAdmin.h"
@@ -194,7 +195,7 @@ void TfrmImportDocList::FormActivate()
 
 void TfrmImportDocList::btnSelectAllClick()
 {
-    if (ListView1->rowCount() == 0)
+    if (ListView1->rowCount() == 0 && !compact::selectAllTogglesWhenEmpty())
         return;
     if (btnSelectAll->text() == SelectAllCaption) {
         btnSelectAll->setCaption(DeselectAllCaption);

@@ -531,6 +531,8 @@ private Q_SLOTS:
         QFETCH(int, focusColumn);
         const QList<int> numbers = checkedOut({QStringLiteral("one.txt"), QStringLiteral("two.txt")});
         QVERIFY(f->progressClosed());
+        // Edited, so that the check-in stores it and tells nothing.
+        f->writeFile(QStringLiteral("out/two.txt"), "two edited");
         openImportList();
         auto* view = importList().ListView1;
         importList().activateWindow();
