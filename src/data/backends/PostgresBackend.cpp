@@ -37,7 +37,6 @@ enum TypeOid : Oid {
 };
 
 constexpr int binaryFormat = 1;
-constexpr int textFormat = 0;
 
 // Binary timestamps count microseconds from 2000-01-01 00:00 UTC.
 constexpr qint64 serverEpochMSecs = 946684800000LL;

@@ -1403,7 +1403,7 @@ void BackendContractTest::hostileText_data()
     const QList<std::pair<const char*, QString>> values = {
         {"single quotes", str("O'Brien's ''file''")},
         {"double quotes", str("say \"hi\" \"\"")},
-        {"statement injection", str("x'); DROP TABLE UserTable; --")},
+        {"statement injection", str("');DROP TABLE UserTable--")},
         {"comment marks", str("a -- b /* c */ # d")},
         {"semicolons", str(";;;")},
         {"percent", str("%")},
