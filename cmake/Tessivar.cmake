@@ -5,7 +5,13 @@ function(tessivar_settings target)
     QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY
     QT_NO_URL_CAST_FROM_STRING QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     QT_NO_KEYWORDS)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
+  # The fuzzing build uses clang, whose warnings differ from those of the
+  # compiler the project is kept clean with; there they show but stop nothing.
+  set(werror -Werror)
+  if(TESSIVAR_FUZZ)
+    set(werror "")
+  endif()
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic ${werror}
     -Wno-missing-field-initializers) # aggregates may leave trailing members at their defaults
 endfunction()
 

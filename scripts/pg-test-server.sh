@@ -3,6 +3,12 @@
 #
 #   scripts/pg-test-server.sh start <dir>   create (first time) and start it;
 #                                           prints the connection string
+#   scripts/pg-test-server.sh start-ssl <dir>
+#                                           the same, but it also listens on
+#                                           127.0.0.1 at a free port with a
+#                                           fresh self-signed certificate and
+#                                           takes TCP logins only over SSL;
+#                                           prints the TCP connection string
 #   scripts/pg-test-server.sh stop <dir>    stop it (the files stay in <dir>)
 #
 # The cluster listens only on a Unix socket in <dir>/sock (port 5433 names the
@@ -15,7 +21,7 @@ readonly port=5433
 readonly pg_bin=${PG_BIN:-/usr/lib/postgresql/15/bin}
 
 usage() {
-    echo "usage: $0 start|stop <dir>" >&2
+    echo "usage: $0 start|start-ssl|stop <dir>" >&2
     exit 2
 }
 
@@ -57,7 +63,36 @@ connection_string() {
         "$source" "$port"
 }
 
+# A TCP port nobody listens on now; the kernel picks it.
+free_port() {
+    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# Turns on SSL for TCP logins from this machine with a self-signed
+# certificate; a login over TCP without SSL finds no pg_hba line and is refused.
+enable_ssl() {
+    command -v openssl >/dev/null || fail "openssl is needed for start-ssl"
+    local tcp_port
+    tcp_port=$(free_port)
+    as_server_user openssl req -x509 -newkey rsa:2048 -nodes -days 7 -subj /CN=localhost \
+        -keyout "$data/server.key" -out "$data/server.crt" >"$dir/openssl.log" 2>&1 ||
+        fail "openssl could not make a certificate; see $dir/openssl.log"
+    as_server_user chmod 600 "$data/server.key"
+    as_server_user tee -a "$data/postgresql.conf" >/dev/null <<EOF
+
+# start-ssl: TCP on 127.0.0.1, SSL only.
+listen_addresses = '127.0.0.1'
+port = $tcp_port
+ssl = on
+ssl_cert_file = 'server.crt'
+ssl_key_file = 'server.key'
+EOF
+    printf 'local all all trust\nhostssl all all 127.0.0.1/32 trust\n' | as_server_user tee "$data/pg_hba.conf" >/dev/null
+    echo "$tcp_port" | as_server_user tee "$dir/tcp-port" >/dev/null
+}
+
 start() {
+    local with_ssl=${1:-}
     # The socket path, file name included, must fit the kernel's 107 bytes.
     local socket_file="$sock/.s.PGSQL.$port"
     (( ${#socket_file} <= 107 )) || fail "the path $socket_file is too long for a Unix socket; choose a shorter <dir>"
@@ -85,6 +120,10 @@ fsync = off
 full_page_writes = off
 synchronous_commit = off
 EOF
+        [[ -z $with_ssl ]] || enable_ssl
+    fi
+    if [[ -n $with_ssl && ! -f $dir/tcp-port ]]; then
+        fail "$dir holds a cluster made without start-ssl; choose a fresh <dir>"
     fi
     as_server_user mkdir -p -- "$sock"
 
@@ -92,7 +131,12 @@ EOF
         as_server_user "$pg_bin/pg_ctl" start -w -D "$data" -l "$log" >/dev/null ||
             fail "the server did not start; see $log"
     fi
-    connection_string
+    if [[ -n $with_ssl ]]; then
+        printf 'Provider=PostgreSQL;Data Source=127.0.0.1;Port=%s;Initial Catalog=postgres;User ID=postgres;Password=;SSL Mode=require\n' \
+            "$(cat "$dir/tcp-port")"
+    else
+        connection_string
+    fi
 }
 
 stop() {
@@ -105,6 +149,7 @@ stop() {
 
 case $action in
     start) start ;;
+    start-ssl) start ssl ;;
     stop) stop ;;
     *) usage ;;
 esac

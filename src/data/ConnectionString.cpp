@@ -101,6 +101,8 @@ ConnectionSettings ConnectionSettings::parse(const QString& connectionString)
         {QStringLiteral("uid"), QStringLiteral("user id")},
         {QStringLiteral("password"), QStringLiteral("password")},
         {QStringLiteral("pwd"), QStringLiteral("password")},
+        {QStringLiteral("ssl mode"), QStringLiteral("ssl mode")},
+        {QStringLiteral("sslmode"), QStringLiteral("ssl mode")},
     };
     QHash<QString, QString> values;
     for (const auto& [key, value] : splitPairs(connectionString)) {
@@ -143,17 +145,33 @@ ConnectionSettings ConnectionSettings::parse(const QString& connectionString)
         if (!ok || settings.port < 1 || settings.port > 65535)
             throw Failure(QStringLiteral("The port \"%1\" is not a number from 1 to 65535.").arg(port));
     }
+    const QString sslMode = values.value(QStringLiteral("ssl mode"));
+    if (!sslMode.isEmpty()) {
+        settings.sslMode = sslMode.toLower();
+        if (!sslModes().contains(settings.sslMode))
+            throw Failure(QStringLiteral("The SSL Mode \"%1\" is not one of %2.")
+                              .arg(sslMode, sslModes().join(QLatin1String(", "))));
+    }
     return settings;
+}
+
+QStringList ConnectionSettings::sslModes()
+{
+    return {QStringLiteral("disable"), QStringLiteral("prefer"), QStringLiteral("require"),
+            QStringLiteral("verify-full")};
 }
 
 QString ConnectionSettings::toString() const
 {
     if (provider == Provider::SQLite)
         return QStringLiteral("Provider=SQLite;Data Source=%1").arg(quoted(dataSource));
-    return QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;Initial Catalog=%3;User ID=%4;Password=%5")
-        .arg(quoted(dataSource))
-        .arg(port)
-        .arg(quoted(database), quoted(user), quoted(password));
+    QString text = QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;Initial Catalog=%3;User ID=%4;Password=%5")
+                       .arg(quoted(dataSource))
+                       .arg(port)
+                       .arg(quoted(database), quoted(user), quoted(password));
+    if (!sslMode.isEmpty())
+        text += QStringLiteral(";SSL Mode=%1").arg(sslMode);
+    return text;
 }
 
 } // namespace data

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace data {
 
@@ -16,10 +17,16 @@ struct ConnectionSettings {
     QString database;     // "Initial Catalog"
     QString user;         // "User ID"
     QString password;     // "Password"
+    // PostgreSQL only: "SSL Mode", one of disable, prefer, require and
+    // verify-full, handed to the client library as its sslmode; empty leaves
+    // the library's default (prefer) and keeps the key out of toString().
+    QString sslMode;
 
     // Throws platform::Failure with a readable message for anything that is
     // not a complete string of a supported provider.
     static ConnectionSettings parse(const QString& connectionString);
+    // The accepted "SSL Mode" values, in order of strength.
+    static QStringList sslModes();
     // The string again, the password included.
     QString toString() const;
 };

@@ -36,6 +36,11 @@ inline QString doesNotExist(const QString& entity, qint64 key)
 
 // The backends' own refusals, raised by the program's code for either engine.
 
+inline QString nulCharacter()
+{
+    return QStringLiteral("A text contains a NUL character (code 0), which a vault cannot store.");
+}
+
 inline QString transactionAlreadyOpen()
 {
     return QStringLiteral("A transaction is already open on this connection.");

@@ -35,6 +35,11 @@ QLabel* labelFor(const QString& text, QWidget* control, const char* name, QWidge
     return label;
 }
 
+QString defaultSslMode()
+{
+    return QStringLiteral("prefer");
+}
+
 } // namespace
 
 ConnectionDialog::ConnectionDialog(QWidget* parent)
@@ -49,6 +54,7 @@ ConnectionDialog::ConnectionDialog(QWidget* parent)
       edtDatabase(new QLineEdit),
       edtUser(new QLineEdit),
       edtPassword(new QLineEdit),
+      cmbSslMode(new QComboBox),
       btnTest(new widgets::PictureButton(QStringLiteral("Test"), QStyle::SP_BrowserReload, frame.buttonBar)),
       btnOk(new widgets::PictureButton(QStringLiteral("OK"), QStyle::SP_DialogOkButton, frame.buttonBar)),
       btnCancel(new widgets::PictureButton(QStringLiteral("Cancel"), QStyle::SP_DialogCancelButton, frame.buttonBar))
@@ -94,6 +100,13 @@ ConnectionDialog::ConnectionDialog(QWidget* parent)
     edtUser->setObjectName(QStringLiteral("edtUser"));
     edtPassword->setObjectName(QStringLiteral("edtPassword"));
     edtPassword->setEchoMode(QLineEdit::Password);
+    lblSslMode = labelFor(QStringLiteral("SSL mode"), cmbSslMode, "lblSslMode", postgresPage);
+    cmbSslMode->setObjectName(QStringLiteral("cmbSslMode"));
+    cmbSslMode->addItems(ConnectionSettings::sslModes());
+    cmbSslMode->setCurrentText(defaultSslMode());
+    cmbSslMode->setToolTip(QStringLiteral("disable: never encrypt; prefer: encrypt when the server offers it; "
+                                          "require: always encrypt; verify-full: always encrypt and check the "
+                                          "server's certificate and name"));
     auto* postgresLayout = new QFormLayout(postgresPage);
     postgresLayout->setContentsMargins(0, 0, 0, 0);
     postgresLayout->addRow(lblServer, edtServer);
@@ -101,6 +114,7 @@ ConnectionDialog::ConnectionDialog(QWidget* parent)
     postgresLayout->addRow(lblDatabase, edtDatabase);
     postgresLayout->addRow(lblUser, edtUser);
     postgresLayout->addRow(lblPassword, edtPassword);
+    postgresLayout->addRow(lblSslMode, cmbSslMode);
 
     pages->setObjectName(QStringLiteral("pages"));
     pages->addWidget(sqlitePage);
@@ -148,6 +162,7 @@ void ConnectionDialog::setConnectionString(const QString& connectionString)
     edtDatabase->setText(settings.database);
     edtUser->setText(settings.user);
     edtPassword->setText(settings.password);
+    cmbSslMode->setCurrentText(settings.sslMode.isEmpty() ? defaultSslMode() : settings.sslMode);
     cmbProviderChange();
 }
 
@@ -164,6 +179,10 @@ ConnectionSettings ConnectionDialog::settings() const
     settings.database = edtDatabase->text().trimmed();
     settings.user = edtUser->text().trimmed();
     settings.password = edtPassword->text();
+    // The library's own default needs no key, so strings that never named
+    // one come back unchanged.
+    if (cmbSslMode->currentText() != defaultSslMode())
+        settings.sslMode = cmbSslMode->currentText();
     return settings;
 }
 

@@ -51,6 +51,8 @@ public:
     QLineEdit* edtUser;
     QLabel* lblPassword;
     QLineEdit* edtPassword;
+    QLabel* lblSslMode;
+    QComboBox* cmbSslMode;
 
     widgets::PictureButton* btnTest;
     widgets::PictureButton* btnOk;

@@ -1,4 +1,5 @@
 #include "data/backends/PostgresBackend.h"
+#include "data/backends/StorableText.h"
 
 #include "data/ValueConversion.h"
 #include "data/VaultMessages.h"
@@ -36,7 +37,6 @@ enum TypeOid : Oid {
 };
 
 constexpr int binaryFormat = 1;
-constexpr int textFormat = 0;
 
 // Binary timestamps count microseconds from 2000-01-01 00:00 UTC.
 constexpr qint64 serverEpochMSecs = 946684800000LL;
@@ -235,12 +235,13 @@ PostgresBackend::PostgresBackend(const ConnectionSettings& settings, Session ses
     const QByteArray database = settings.database.toUtf8();
     const QByteArray user = settings.user.toUtf8();
     const QByteArray password = settings.password.toUtf8();
+    const QByteArray sslMode = settings.sslMode.isEmpty() ? QByteArrayLiteral("prefer") : settings.sslMode.toUtf8();
     const char* const options = session == Session::ReadOnly ? "-c default_transaction_read_only=on" : "";
     const char* const keywords[] = {"host", "port", "dbname", "user", "password", "connect_timeout",
-                                    "client_encoding", "application_name", "options", nullptr};
+                                    "client_encoding", "application_name", "options", "sslmode", nullptr};
     const char* const values[] = {host.constData(), port.constData(), database.constData(),
                                   user.constData(), password.constData(), "10", "UTF8", "Tessivar",
-                                  options, nullptr};
+                                  options, sslMode.constData(), nullptr};
     m_connection.reset(PQconnectdbParams(keywords, values, /*expand_dbname=*/0));
     if (!m_connection)
         throw Failure(QStringLiteral("Not enough memory to connect to the database server."));
@@ -408,6 +409,7 @@ QList<Row> PostgresBackend::callProcedure(const QString& name, const QList<Argum
         throw Failure(messages::unknownProcedure(name));
     if (arguments.size() != procedure.value())
         throw Failure(messages::wrongArgumentCount(name, procedure.value(), arguments.size()));
+    requireStorableText(arguments);
     QByteArray sql = "SELECT * FROM " + function.toLatin1() + '(';
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (i > 0)

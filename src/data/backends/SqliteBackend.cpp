@@ -1,4 +1,5 @@
 #include "data/backends/SqliteBackend.h"
+#include "data/backends/StorableText.h"
 
 #include "data/LogTexts.h"
 #include "data/ProcedureParameters.h"
@@ -237,6 +238,7 @@ QList<Row> SqliteBackend::callProcedure(const QString& name, const QList<Argumen
     const auto [procedure, argumentCount] = *found;
     if (arguments.size() != argumentCount)
         throw Failure(messages::wrongArgumentCount(name, argumentCount, arguments.size()));
+    requireStorableText(arguments);
     execute("SAVEPOINT procedure_call");
     try {
         QList<Row> result = (this->*procedure)(arguments);

@@ -70,9 +70,11 @@ PgConnection connectToServer(const ConnectionSettings& settings)
     const QByteArray database = settings.database.toUtf8();
     const QByteArray user = settings.user.toUtf8();
     const QByteArray password = settings.password.toUtf8();
-    const char* const keywords[] = {"host", "port", "dbname", "user", "password", "connect_timeout", nullptr};
+    const QByteArray sslMode = settings.sslMode.isEmpty() ? QByteArrayLiteral("prefer") : settings.sslMode.toUtf8();
+    const char* const keywords[] = {"host", "port", "dbname", "user", "password", "connect_timeout", "sslmode",
+                                    nullptr};
     const char* const values[] = {host.constData(), port.constData(), database.constData(), user.constData(),
-                                  password.constData(), "10", nullptr};
+                                  password.constData(), "10", sslMode.constData(), nullptr};
     return PgConnection(PQconnectdbParams(keywords, values, 0));
 }
 

@@ -141,6 +141,8 @@ private Q_SLOTS:
     void unknownProcedure();
     void lostConnection_data();
     void lostConnection();
+    void hostileText_data();
+    void hostileText();
 
 private:
     static void backendColumn()
@@ -1397,6 +1399,127 @@ void BackendContractTest::lostConnection()
         QCOMPARE(names, (QStringList{str("kept"), str("later")}));
         QCOMPARE(categoryRow(kept).value(1), QVariant(str("kept")));
         QVERIFY(later > kept);
+    });
+}
+
+
+// Hostile text -----------------------------------------------------------------------------------
+
+// Every text a user types reaches the vault as a parameter: quotes, comment
+// marks, wildcards and statement separators come back exactly as given,
+// never as SQL, and a NUL, which neither engine's text holds, is refused in
+// words. Invalid UTF-8 read from a file reaches the program already decoded,
+// its bad bytes as U+FFFD, and is kept as that.
+void BackendContractTest::hostileText_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value"); // "@long" fills the field to its limit with the other rows' characters
+    QTest::addColumn<bool>("refused");
+
+    const QList<std::pair<const char*, QString>> values = {
+        {"single quotes", str("O'Brien's ''file''")},
+        {"double quotes", str("say \"hi\" \"\"")},
+        {"statement injection", str("');DROP TABLE UserTable--")},
+        {"comment marks", str("a -- b /* c */ # d")},
+        {"semicolons", str(";;;")},
+        {"percent", str("%")},
+        {"underscore", str("_")},
+        {"backslashes", str("\\' \\0 \\x00")},
+        {"dollar quoting", str("$$; SELECT 1; $$ $t$")},
+        {"format directives", str("%s %n %d %1")},
+        {"control characters", str("tab\there\r\nnew line\x1b[31m")},
+        {"invalid UTF-8 from a file", QString::fromUtf8("bad \xff\xfe\xc3( bytes")},
+        {"beyond the basic plane", QStringLiteral(u"\U0001F4C4 \u00E9\u4E2D")},
+        {"spaces only", str("   ")},
+        {"very long", str("@long")},
+    };
+    const char* const fields[] = {"user call name", "login",       "password", "department", "category",
+                                  "file name",      "search text", "log description", "import path"};
+    for (const QString& backend : {sqliteBackend, postgresBackend}) {
+        for (const char* field : fields) {
+            for (const auto& [name, value] : values)
+                QTest::addRow("%s: %s: %s", qPrintable(backend), field, name) << backend << str(field) << value << false;
+            QTest::addRow("%s: %s: NUL refused", qPrintable(backend), field)
+                << backend << str(field) << QStringLiteral(u"before\u0000after") << true;
+        }
+    }
+}
+
+void BackendContractTest::hostileText()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(bool, refused);
+    guarded([&] {
+        static const QHash<QString, int> limits = {
+            {str("user call name"), 50}, {str("login"), 25},     {str("password"), 50},
+            {str("department"), 25},     {str("category"), 25},  {str("file name"), 255},
+            {str("search text"), 255},   {str("log description"), 255}, {str("import path"), 255},
+        };
+        if (value == QLatin1String("@long")) {
+            const QString pattern = QStringLiteral(u"';--%_\\\"\u00E9");
+            value.clear();
+            while (value.size() < limits.value(field))
+                value += pattern;
+            value.truncate(limits.value(field));
+        }
+        const int userId = addUser(QStringLiteral("owner"));
+        const int categoryNo = addCategory(QStringLiteral("Plain"), 1, userId);
+        // A neighbour that only a wildcard or injected condition would find.
+        const int plainDocument = addDocument(categoryNo, QStringLiteral("plain.txt"), QByteArray("x"));
+        const int usersBefore = m_vault->readTable(VaultTable::UserTable).size();
+
+        QString stored;
+        const QString failure = failureOf([&] {
+            if (field == QLatin1String("user call name") || field == QLatin1String("login")
+                || field == QLatin1String("password") || field == QLatin1String("department")) {
+                QList<Argument> arguments = {text(str("Name")), text(str("login2")), text(str("pw")), smallInt(1),
+                                             text(str("Office")), integer({})};
+                const int index = field == QLatin1String("user call name") ? 0
+                    : field == QLatin1String("login")                      ? 1
+                    : field == QLatin1String("password")                   ? 2
+                                                                           : 4;
+                arguments[index].value = value;
+                const int newUser = call(str("usp_i_UserTable"), arguments).at(0).at(0).toInt();
+                stored = userRow(newUser).value(index == 4 ? 5 : index + 1).toString();
+            } else if (field == QLatin1String("category")) {
+                stored = categoryRow(addCategory(value, 1, userId)).value(1).toString();
+            } else if (field == QLatin1String("file name") || field == QLatin1String("search text")) {
+                const int documentNo = addDocument(categoryNo, value, QByteArray("y"));
+                // The search for the very text finds that document and no other.
+                const QList<Row> found = call(str("usp_q_Find_Document"), {text(value), smallInt(1)});
+                QList<int> numbers;
+                for (const Row& row : found)
+                    numbers << row.value(2).toInt();
+                QVERIFY(!numbers.contains(plainDocument) || QStringLiteral("plain.txt").contains(value, Qt::CaseInsensitive));
+                QVERIFY(numbers.contains(documentNo));
+                for (const Row& row : found) {
+                    if (row.value(2).toInt() == documentNo)
+                        stored = row.value(4).toString();
+                }
+            } else if (field == QLatin1String("log description")) {
+                addLog(plainDocument, value, userId, categoryNo);
+                const QList<Row> log = call(str("usp_q_Document_Log"), {integer(plainDocument)});
+                stored = log.last().value(1).toString();
+            } else if (field == QLatin1String("import path")) {
+                call(str("usp_i_ImportDocList"), {text(value), integer(categoryNo), integer(userId), integer(plainDocument)});
+                stored = call(str("usp_q_ImportDocList"), {integer(userId)}).last().value(1).toString();
+            } else {
+                QFAIL("unknown field");
+            }
+        });
+        if (refused) {
+            QCOMPARE(failure, messages::nulCharacter());
+        } else {
+            QCOMPARE(failure, QString());
+            QCOMPARE(stored.toUtf8(), value.toUtf8());
+        }
+        // Nothing ran as SQL: the tables stand, holding what was added.
+        const bool userField = field == QLatin1String("user call name") || field == QLatin1String("login")
+            || field == QLatin1String("password") || field == QLatin1String("department");
+        const int usersAdded = userField && !refused ? 1 : 0;
+        QCOMPARE(m_vault->readTable(VaultTable::UserTable).size(), usersBefore + usersAdded);
     });
 }
 

@@ -53,6 +53,28 @@ private Q_SLOTS:
         QCOMPARE(again.port, settings.port);
     }
 
+    void sslMode_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("sslMode");
+        const QString base = QStringLiteral("Provider=PostgreSQL;Data Source=h;Initial Catalog=v;");
+        QTest::newRow("absent leaves the library default") << base << "";
+        QTest::newRow("require") << base + QStringLiteral("SSL Mode=require") << "require";
+        QTest::newRow("any case, libpq spelling of the key") << base + QStringLiteral("sslmode=Verify-Full")
+                                                             << "verify-full";
+        QTest::newRow("disable, quoted") << base + QStringLiteral("ssl mode=\"disable\"") << "disable";
+    }
+
+    void sslMode()
+    {
+        QFETCH(QString, text);
+        const ConnectionSettings settings = ConnectionSettings::parse(text);
+        QTEST(settings.sslMode, "sslMode");
+        const QString written = settings.toString();
+        QCOMPARE(written.contains(QLatin1String("SSL Mode")), !settings.sslMode.isEmpty());
+        QCOMPARE(ConnectionSettings::parse(written).sslMode, settings.sslMode);
+    }
+
     void refuses_data()
     {
         QTest::addColumn<QString>("text");
@@ -74,6 +96,9 @@ private Q_SLOTS:
                                      << "The connection string names no database (Initial Catalog).";
         QTest::newRow("bad port") << "Provider=PostgreSQL;Data Source=h;Initial Catalog=v;Port=99999"
                                   << "The port \"99999\" is not a number from 1 to 65535.";
+        QTest::newRow("unknown ssl mode") << "Provider=PostgreSQL;Data Source=h;Initial Catalog=v;SSL Mode=verify-ca"
+                                          << "The SSL Mode \"verify-ca\" is not one of disable, prefer, require, "
+                                             "verify-full.";
         QTest::newRow("binary junk") << QString::fromLatin1("\x01\x02=\xff;;=") << "The connection string is not "
                                                                                  "valid: a value has no key.";
     }

@@ -278,15 +278,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("provider");
-        QTest::addColumn<QStringList>("fields"); // file, server, port, database, user, password
+        QTest::addColumn<QStringList>("fields"); // file, server, port, database, user, password, SSL mode
         QTest::newRow("SQLite") << "Provider=SQLite;Data Source=/data/office.db" << "SQLite"
-                                << texts("/data/office.db||5432|||");
+                                << texts("/data/office.db||5432||||prefer");
         QTest::newRow("PostgreSQL") << "Provider=PostgreSQL;Data Source=db.local;Port=6543;Initial Catalog=vault;"
                                        "User ID=office;Password=\"p;w\""
-                                    << "PostgreSQL" << texts("|db.local|6543|vault|office|p;w");
-        QTest::newRow("empty") << "" << "SQLite" << texts("||5432|||");
+                                    << "PostgreSQL" << texts("|db.local|6543|vault|office|p;w|prefer");
+        QTest::newRow("PostgreSQL encrypted") << "Provider=PostgreSQL;Data Source=db.local;Initial Catalog=vault;"
+                                                 "SSL Mode=require"
+                                              << "PostgreSQL" << texts("|db.local|5432|vault|||require");
+        QTest::newRow("empty") << "" << "SQLite" << texts("||5432||||prefer");
         QTest::newRow("old provider") << "Provider=SQLOLEDB.1;Data Source=server" << "SQLite"
-                                      << texts("||5432|||");
+                                      << texts("||5432||||prefer");
     }
 
     void connectionDialogStartsFromTheText()
@@ -299,7 +302,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->cmbProvider->currentText(), provider);
         const QStringList shown{dialog->edtFile->text(),     dialog->edtServer->text(),
                                 QString::number(dialog->spnPort->value()), dialog->edtDatabase->text(),
-                                dialog->edtUser->text(),     dialog->edtPassword->text()};
+                                dialog->edtUser->text(),     dialog->edtPassword->text(),
+                                dialog->cmbSslMode->currentText()};
         QCOMPARE(shown, fields);
     }
 
@@ -313,6 +317,10 @@ private Q_SLOTS:
             << "postgresql"
             << "Provider=PostgreSQL;Data Source=db.local;Port=5433;Initial Catalog=vault;User ID=office;"
                "Password=s3cret";
+        QTest::newRow("PostgreSQL over SSL")
+            << "postgresql ssl"
+            << "Provider=PostgreSQL;Data Source=db.local;Port=5433;Initial Catalog=vault;User ID=office;"
+               "Password=s3cret;SSL Mode=verify-full";
     }
 
     void connectionDialogResult()
@@ -336,6 +344,8 @@ private Q_SLOTS:
                 connection->edtDatabase->setText(QStringLiteral("vault"));
                 connection->edtUser->setText(QStringLiteral("office"));
                 connection->edtPassword->setText(QStringLiteral("s3cret"));
+                if (answer == QLatin1String("postgresql ssl"))
+                    connection->cmbSslMode->setCurrentText(QStringLiteral("verify-full"));
             }
             connection->btnOk->click();
         });
