@@ -1,6 +1,7 @@
 #include "platform/SpecialFolders.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace platform {
@@ -28,6 +29,10 @@ std::optional<QString> specialFolderPath(int folderId)
     }
     if (path.isEmpty())
         return std::nullopt;
+    // A fresh account may have no Documents (or History) folder; a folder
+    // dialog started there cannot choose anything, so exports start at home.
+    if (!QFileInfo(path).isDir())
+        path = QDir::homePath();
     return QDir::toNativeSeparators(QDir::cleanPath(path));
 }
 

@@ -4,6 +4,8 @@
 #include "platform/SpecialFolders.h"
 
 #include <QDir>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
 
 using namespace platform;
@@ -12,21 +14,41 @@ class ServicesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Each folder as the user's account has it; a mapped folder that does
+    // not exist gives the home folder, where a folder dialog can choose.
     void specialFolders_data()
     {
         QTest::addColumn<int>("folderId");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("documents") << 5 << QDir::homePath() + QStringLiteral("/Documents");
-        QTest::newRow("history") << 34 << QDir::homePath() + QStringLiteral("/.local/share/Tessivar/History");
-        QTest::newRow("windows") << 36 << QDir::homePath();
-        QTest::newRow("system") << 37 << QDir::tempPath();
+        QTest::addColumn<QString>("existing"); // made below home first, if any
+        QTest::addColumn<QString>("expected"); // below home, or the temporary folder
+        QTest::newRow("documents") << 5 << QStringLiteral("Documents") << QStringLiteral("Documents");
+        QTest::newRow("no documents folder") << 5 << QString() << QString();
+        QTest::newRow("history") << 34 << QStringLiteral(".local/share/Tessivar/History")
+                                 << QStringLiteral(".local/share/Tessivar/History");
+        QTest::newRow("no history folder") << 34 << QString() << QString();
+        QTest::newRow("windows") << 36 << QString() << QString();
+        QTest::newRow("system") << 37 << QString() << QStringLiteral("<temp>");
     }
 
     void specialFolders()
     {
         QFETCH(int, folderId);
+        QFETCH(QString, existing);
         QFETCH(QString, expected);
-        QCOMPARE(specialFolderPath(folderId), std::optional<QString>(expected));
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+        if (!existing.isEmpty())
+            QVERIFY(QDir(home.path()).mkpath(existing));
+        const QString wanted = expected == QLatin1String("<temp>") ? QDir::tempPath()
+                               : expected.isEmpty()               ? home.path()
+                                                                  : home.path() + QLatin1Char('/') + expected;
+        const std::optional<QString> path = specialFolderPath(folderId);
+        qputenv("HOME", oldHome);
+        QCOMPARE(path, std::optional<QString>(QDir::cleanPath(wanted)));
     }
 
     void unknownSpecialFolderFails()
