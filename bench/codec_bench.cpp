@@ -126,12 +126,13 @@ qint64 copyFiles(const QStringList& candidates, const QString& folder, qint64 bu
 
 bool isElf(const QByteArray& content)
 {
-    return content.startsWith("\x7f" "ELF");
+    return content.startsWith("\x7f"
+                              "ELF");
 }
 
 QByteArray csvRows(qint64 size, quint32 seed)
 {
-    static const char* const customers[] = {"Ardent Tools", "Bellmark GmbH", "Corvo & Sons", "Delta Freight",
+    static const char* const customers[] = {"Ardent Tools",  "Bellmark GmbH",   "Corvo & Sons",  "Delta Freight",
                                             "Evergreen Ltd", "Fjord Analytics", "Granite Works", "Helio SA"};
     static const char* const cities[] = {"Hamburg", "Lyon", "Tartu", "Porto", "Leeds", "Gdansk", "Turin"};
     static const char* const states[] = {"paid", "open", "overdue", "credited"};
@@ -140,10 +141,9 @@ QByteArray csvRows(qint64 size, quint32 seed)
     char line[256];
     for (int id = 100000; text.size() < size; ++id) {
         const int n = std::snprintf(line, sizeof line, "%d,2024-%02d-%02d,%s,%s,%d.%02d,EUR,%s,INV-%06u\n", id,
-                                    1 + random.bounded(12), 1 + random.bounded(28),
-                                    customers[random.bounded(8)], cities[random.bounded(7)],
-                                    random.bounded(20000), random.bounded(100), states[random.bounded(4)],
-                                    random.bounded(1000000u));
+                                    1 + random.bounded(12), 1 + random.bounded(28), customers[random.bounded(8)],
+                                    cities[random.bounded(7)], random.bounded(20000), random.bounded(100),
+                                    states[random.bounded(4)], random.bounded(1000000u));
         text.append(line, n);
     }
     text.truncate(size);
@@ -160,7 +160,7 @@ public:
     {
         static const char* const levels[] = {"INFO ", "INFO ", "INFO ", "DEBUG", "WARN ", "ERROR"};
         static const char* const components[] = {"sync.Session", "store.BlobWriter", "auth.Login",
-                                                 "net.Http", "db.Pool", "index.Search"};
+                                                 "net.Http",     "db.Pool",          "index.Search"};
         static const char* const users[] = {"ana.k", "bo.li", "cara.m", "dev.r", "eli.s", "fay.t"};
         QByteArray text;
         text.reserve(size + 512);
@@ -169,18 +169,17 @@ public:
             m_millis += m_random.bounded(50);
             const qint64 seconds = m_millis / 1000;
             const int h = int(seconds / 3600 % 24), m = int(seconds / 60 % 60), s = int(seconds % 60);
-            int n = std::snprintf(line, sizeof line, "2024-03-%02d %02d:%02d:%02d.%03d %s [worker-%d] %s - ",
-                                  int(5 + seconds / 86400 % 20), h, m, s, int(m_millis % 1000),
-                                  levels[m_random.bounded(6)], 1 + m_random.bounded(8),
-                                  components[m_random.bounded(6)]);
+            int n =
+                std::snprintf(line, sizeof line, "2024-03-%02d %02d:%02d:%02d.%03d %s [worker-%d] %s - ",
+                              int(5 + seconds / 86400 % 20), h, m, s, int(m_millis % 1000), levels[m_random.bounded(6)],
+                              1 + m_random.bounded(8), components[m_random.bounded(6)]);
             const char* user = users[m_random.bounded(6)];
             switch (m_random.bounded(6)) {
             case 0:
                 n += std::snprintf(line + n, sizeof line - n,
                                    "Request %u from 10.%d.%d.%d completed in %d ms (user=%s, bytes=%d)\n",
                                    m_random.bounded(100000u), m_random.bounded(10), m_random.bounded(256),
-                                   1 + m_random.bounded(254), m_random.bounded(900), user,
-                                   m_random.bounded(200000));
+                                   1 + m_random.bounded(254), m_random.bounded(900), user, m_random.bounded(200000));
                 break;
             case 1:
                 n += std::snprintf(line + n, sizeof line - n, "Opened connection %u to db-%d.internal:5432\n",
@@ -336,7 +335,8 @@ public:
             data.truncate(qsizetype(stream.total_out));
             deflateEnd(&stream);
         }
-        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(content.constData()), uInt(content.size())));
+        const quint32 crc =
+            quint32(crc32(0, reinterpret_cast<const Bytef*>(content.constData()), uInt(content.size())));
         const quint32 offset = quint32(m_archive.size());
         header(m_archive, 0x04034b50, name, crc, quint32(data.size()), quint32(content.size()), compress, false, 0);
         m_archive += data;
@@ -399,8 +399,8 @@ private:
 
 QByteArray officeXml(qint64 size, quint32 seed)
 {
-    static const char* const words[] = {"contract", "delivery", "the", "of", "payment", "shall", "party", "and",
-                                        "within", "days", "invoice", "goods", "terms", "agreed", "to", "a"};
+    static const char* const words[] = {"contract", "delivery", "the",     "of",    "payment", "shall",  "party", "and",
+                                        "within",   "days",     "invoice", "goods", "terms",   "agreed", "to",    "a"};
     QRandomGenerator random(seed);
     QByteArray xml("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document><w:body>");
     while (xml.size() < size) {
@@ -459,7 +459,8 @@ bool makeClass(const QString& name, const QString& folder)
         return true;
     }
     if (name == QLatin1String("source")) {
-        QStringList files = filesUnder(QStringLiteral("/usr/include"), {QStringLiteral("*.h"), QStringLiteral("*.hpp")});
+        QStringList files =
+            filesUnder(QStringLiteral("/usr/include"), {QStringLiteral("*.h"), QStringLiteral("*.hpp")});
         files += filesUnder(QStringLiteral("/usr/lib/python3"), {QStringLiteral("*.py")});
         files += filesUnder(QStringLiteral("/usr/lib/python3.11"), {QStringLiteral("*.py")});
         // Every other file, so the budget spreads over both trees.
@@ -470,7 +471,8 @@ bool makeClass(const QString& name, const QString& folder)
     }
     if (name == QLatin1String("binaries")) {
         const QStringList programs = filesUnder(QStringLiteral("/usr/bin"), {QStringLiteral("*")});
-        const QStringList libraries = filesUnder(QStringLiteral("/usr/lib/x86_64-linux-gnu"), {QStringLiteral("*.so*")});
+        const QStringList libraries =
+            filesUnder(QStringLiteral("/usr/lib/x86_64-linux-gnu"), {QStringLiteral("*.so*")});
         QStringList mixed;
         for (qsizetype i = 0; i < std::max(programs.size(), libraries.size()); ++i) {
             if (i < libraries.size() && i % 3 == 0)
@@ -554,8 +556,9 @@ bool makeSmallFiles(const QString& corpus, const QString& folder)
         }
         const qsizetype size = 1024 + random.bounded(19 * 1024 + 1);
         const qsizetype start = random.bounded(pool->bytes.size() - size);
-        if (!writeFile(QDir(folder).filePath(QStringLiteral("small-%1.%2").arg(i, 5, 10, QLatin1Char('0')).arg(pool->kind)),
-                       pool->bytes.mid(start, size)))
+        if (!writeFile(
+                QDir(folder).filePath(QStringLiteral("small-%1.%2").arg(i, 5, 10, QLatin1Char('0')).arg(pool->kind)),
+                pool->bytes.mid(start, size)))
             return false;
     }
     return true;
@@ -574,8 +577,8 @@ double processorSeconds()
 {
     rusage usage = {};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Stock zlib at the writer settings our containers used to be made with:
@@ -626,8 +629,8 @@ bool zlibInflate(const QByteArray& container, QByteArray& content)
 {
     uLongf size = uLongf(content.size());
     return uncompress(reinterpret_cast<Bytef*>(content.data()), &size,
-                      reinterpret_cast<const Bytef*>(container.constData()), uLong(container.size())) == Z_OK
-        && size == uLongf(content.size());
+                      reinterpret_cast<const Bytef*>(container.constData()), uLong(container.size())) == Z_OK &&
+           size == uLongf(content.size());
 }
 
 struct Figures {
@@ -822,10 +825,10 @@ FastestFigures measureFastest(const QString& folder, int repeat)
 
         QByteArray content(original.size(), Qt::Uninitialized);
         uLongf size = uLongf(content.size());
-        const bool right = ours.startsWith("\x78\x01")
-            && uncompress(reinterpret_cast<Bytef*>(content.data()), &size,
-                          reinterpret_cast<const Bytef*>(ours.constData()), uLong(ours.size())) == Z_OK
-            && size == uLongf(content.size()) && content == original;
+        const bool right = ours.startsWith("\x78\x01") &&
+                           uncompress(reinterpret_cast<Bytef*>(content.data()), &size,
+                                      reinterpret_cast<const Bytef*>(ours.constData()), uLong(ours.size())) == Z_OK &&
+                           size == uLongf(content.size()) && content == original;
         figures.mismatches += right ? 0 : 1;
     }
     return figures;
@@ -855,8 +858,8 @@ void printHeader()
 {
     out() << padded(QStringLiteral("class"), -11) << padded(QStringLiteral("files"), 6)
           << padded(QStringLiteral("MB"), 7) << " |" << padded(QStringLiteral("zlib9"), 7)
-          << padded(QStringLiteral("ours"), 7) << padded(QStringLiteral("speed"), 7)
-          << padded(QStringLiteral("cpu"), 7) << " |" << padded(QStringLiteral("zlib9%"), 7) << padded(QStringLiteral("ours%"), 7)
+          << padded(QStringLiteral("ours"), 7) << padded(QStringLiteral("speed"), 7) << padded(QStringLiteral("cpu"), 7)
+          << " |" << padded(QStringLiteral("zlib9%"), 7) << padded(QStringLiteral("ours%"), 7)
           << padded(QStringLiteral("vs zlib9"), 9) << " |" << padded(QStringLiteral("infl>f"), 7)
           << padded(QStringLiteral("ours"), 7) << padded(QStringLiteral("speed"), 7) << " |"
           << padded(QStringLiteral("infl>m"), 7) << padded(QStringLiteral("speed"), 7) << "\n";
@@ -869,12 +872,11 @@ void printRow(const QString& name, const Figures& f)
     auto times = [](double reference, double ours) { return fixed(reference / ours, 2) + QLatin1Char('x'); };
     out() << padded(name, -11) << padded(QString::number(f.files), 6) << padded(fixed(mb, 1), 7) << " |"
           << padded(fixed(mb / f.zlibCompress, 1), 7) << padded(fixed(mb / f.ourCompress, 1), 7)
-          << padded(times(f.zlibCompress, f.ourCompress), 7)
-          << padded(times(f.zlibCompressCpu, f.ourCompressCpu), 7) << " |"
-          << padded(fixed(100.0 * double(f.zlibBytes) / double(f.bytes), 2), 7)
+          << padded(times(f.zlibCompress, f.ourCompress), 7) << padded(times(f.zlibCompressCpu, f.ourCompressCpu), 7)
+          << " |" << padded(fixed(100.0 * double(f.zlibBytes) / double(f.bytes), 2), 7)
           << padded(fixed(100.0 * double(f.ourBytes) / double(f.bytes), 2), 7)
-          << padded((f.ourBytes >= f.zlibBytes ? QStringLiteral("+") : QString())
-                        + fixed(100.0 * double(f.ourBytes - f.zlibBytes) / double(f.zlibBytes), 3) + QLatin1Char('%'),
+          << padded((f.ourBytes >= f.zlibBytes ? QStringLiteral("+") : QString()) +
+                        fixed(100.0 * double(f.ourBytes - f.zlibBytes) / double(f.zlibBytes), 3) + QLatin1Char('%'),
                     9)
           << " |" << padded(fixed(mb / f.zlibInflateToFile, 0), 7) << padded(fixed(mb / f.ourExpand, 0), 7)
           << padded(times(f.zlibInflateToFile, f.ourExpand), 7) << " |" << padded(fixed(mb / f.zlibInflate, 0), 7)
@@ -899,12 +901,11 @@ void printFastestRow(const QString& name, const FastestFigures& f)
     auto times = [](double reference, double ours) { return fixed(reference / ours, 2) + QLatin1Char('x'); };
     out() << padded(name, -11) << padded(QString::number(f.files), 6) << padded(fixed(mb, 1), 7) << " |"
           << padded(fixed(mb / f.zlibCompress, 1), 7) << padded(fixed(mb / f.ourCompress, 1), 7)
-          << padded(times(f.zlibCompress, f.ourCompress), 7)
-          << padded(times(f.zlibCompressCpu, f.ourCompressCpu), 7) << " |"
-          << padded(fixed(100.0 * double(f.zlibBytes) / double(f.bytes), 2), 7)
+          << padded(times(f.zlibCompress, f.ourCompress), 7) << padded(times(f.zlibCompressCpu, f.ourCompressCpu), 7)
+          << " |" << padded(fixed(100.0 * double(f.zlibBytes) / double(f.bytes), 2), 7)
           << padded(fixed(100.0 * double(f.ourBytes) / double(f.bytes), 2), 7)
-          << padded((f.ourBytes >= f.zlibBytes ? QStringLiteral("+") : QString())
-                        + fixed(100.0 * double(f.ourBytes - f.zlibBytes) / double(f.zlibBytes), 3) + QLatin1Char('%'),
+          << padded((f.ourBytes >= f.zlibBytes ? QStringLiteral("+") : QString()) +
+                        fixed(100.0 * double(f.ourBytes - f.zlibBytes) / double(f.zlibBytes), 3) + QLatin1Char('%'),
                     9)
           << (f.mismatches ? QStringLiteral("  MISMATCHES: %1").arg(f.mismatches) : QString()) << "\n";
     out().flush();
@@ -993,8 +994,8 @@ void printMemory(const QString& label, const QString& mode, const QString& path)
     out() << "  " << padded(label, -34) << " peak growth " << padded(fixed(f.peakGrowthKiB / 1024.0, 1), 7)
           << " MiB (sampled anon " << padded(fixed(f.sampledAnonGrowthKiB / 1024.0, 1), 7) << " MiB), container "
           << padded(fixed(containerMiB, 1), 7) << " MiB, beyond container "
-          << padded(fixed(f.peakGrowthKiB / 1024.0 - containerMiB, 1), 7) << " MiB (file "
-          << fixed(fileMB, 0) << " MB)\n";
+          << padded(fixed(f.peakGrowthKiB / 1024.0 - containerMiB, 1), 7) << " MiB (file " << fixed(fileMB, 0)
+          << " MB)\n";
     out().flush();
 }
 
@@ -1083,7 +1084,8 @@ int main(int argc, char** argv)
         if (QFileInfo::exists(folder))
             continue;
         const auto start = std::chrono::steady_clock::now();
-        const bool made = c.name == QLatin1String("small") ? makeSmallFiles(corpusFolder, folder) : makeClass(c.name, folder);
+        const bool made =
+            c.name == QLatin1String("small") ? makeSmallFiles(corpusFolder, folder) : makeClass(c.name, folder);
         if (!made) {
             out() << "could not make class " << c.name << "\n";
             return 1;
@@ -1094,9 +1096,9 @@ int main(int argc, char** argv)
 
     const WriterSettings defaults = WriterSettings::forLevel(documents::CompressionLevel::Best);
     out() << "\nWriter: libdeflate level " << defaults.onePieceLevel << " for files of one piece, level "
-          << defaults.piecesLevel << " (" << defaults.redundantPiecesLevel << " where level 1 shrinks the first 64 KiB below "
-          << fixed(100 * defaults.redundantRatio, 0) << " %) in " << (defaults.pieceSize >> 20)
-          << " MiB pieces on up to " << WriterSettings::MaxThreads
+          << defaults.piecesLevel << " (" << defaults.redundantPiecesLevel
+          << " where level 1 shrinks the first 64 KiB below " << fixed(100 * defaults.redundantRatio, 0) << " %) in "
+          << (defaults.pieceSize >> 20) << " MiB pieces on up to " << WriterSettings::MaxThreads
           << " threads; stored blocks where level 1 gains nothing. Reader: zlib inflate.\n"
           << "Figures in MB/s of uncompressed bytes (1 MB = 10^6 bytes); speed = their time / our time.\n"
           << "  zlib9 / ours     compression: file read + zlib level 9 deflate / CompressFileToContainer\n"
@@ -1104,8 +1106,8 @@ int main(int argc, char** argv)
           << "  zlib9% / ours%   container size in % of the file; vs zlib9: our size against zlib level 9\n"
           << "  infl>f / ours    expansion into a new file: zlib inflate, 4 KiB pieces / ExpandContainerToFile\n"
           << "  infl>m           zlib uncompress() of the same container into memory, no file\n"
-          << "Each step runs " << repeat << " times per file; the fastest run counts. Load average before: "
-          << loadAverage() << "\n\n";
+          << "Each step runs " << repeat
+          << " times per file; the fastest run counts. Load average before: " << loadAverage() << "\n\n";
     printHeader();
     Figures whole;
     for (const CorpusClass& c : corpusClasses()) {
@@ -1125,8 +1127,8 @@ int main(int argc, char** argv)
     out() << "Load average after: " << loadAverage() << "\n";
 
     const WriterSettings fastest = WriterSettings::forLevel(documents::CompressionLevel::Fastest);
-    out() << "\nFastest level, as the compact program writes (header 78 01): libdeflate level "
-          << fastest.onePieceLevel << " (" << fastest.poorLevel << " where level 1 shrinks the first 64 KiB by less than "
+    out() << "\nFastest level, as the compact program writes (header 78 01): libdeflate level " << fastest.onePieceLevel
+          << " (" << fastest.poorLevel << " where level 1 shrinks the first 64 KiB by less than "
           << fixed(100 * (1 - fastest.poorRatio), 0) << " %), against stock zlib level 1 (file read + deflate).\n"
           << "  zlib1 / ours1    MB/s of compression; speed and cpu as above; sizes in % of the file.\n"
           << "Load average before: " << loadAverage() << "\n\n";
@@ -1174,11 +1176,12 @@ int main(int argc, char** argv)
         std::vector<Figures> wholeByVariant(variants.size());
         Figures wholeReference;
         auto printVariant = [](const QString& label, const Figures& f, const Figures& reference) {
-            out() << "  " << padded(label, -36) << padded(fixed(double(f.bytes) / MB / f.ourCompress, 1), 7)
-                  << " MB/s " << padded(fixed(reference.zlibCompress / f.ourCompress, 2), 6) << "x "
-                  << padded((f.ourBytes >= reference.zlibBytes ? QStringLiteral("+") : QString())
-                                + fixed(100.0 * double(f.ourBytes - reference.zlibBytes) / double(reference.zlibBytes), 3),
-                            8)
+            out() << "  " << padded(label, -36) << padded(fixed(double(f.bytes) / MB / f.ourCompress, 1), 7) << " MB/s "
+                  << padded(fixed(reference.zlibCompress / f.ourCompress, 2), 6) << "x "
+                  << padded(
+                         (f.ourBytes >= reference.zlibBytes ? QStringLiteral("+") : QString()) +
+                             fixed(100.0 * double(f.ourBytes - reference.zlibBytes) / double(reference.zlibBytes), 3),
+                         8)
                   << "% size\n";
             out().flush();
         };

@@ -72,9 +72,9 @@ std::vector<QString> makeNames(int count)
     std::vector<QString> names;
     names.reserve(count);
     for (int i = 0; i < count; ++i)
-        names.push_back(randomWord(random, 4, 8) + QLatin1Char('_') + randomWord(random, 4, 8) + QLatin1Char(' ')
-                        + QString::number(random.bounded(10000)) + QLatin1Char('.')
-                        + QLatin1String(extensions[random.bounded(5)]));
+        names.push_back(randomWord(random, 4, 8) + QLatin1Char('_') + randomWord(random, 4, 8) + QLatin1Char(' ') +
+                        QString::number(random.bounded(10000)) + QLatin1Char('.') +
+                        QLatin1String(extensions[random.bounded(5)]));
     for (const auto& [text, plantCount] : planted) {
         for (int i = 0; i < plantCount; ++i) {
             QString& name = names[random.bounded(count)];
@@ -136,8 +136,8 @@ void fillPostgres(const ConnectionSettings& settings, const std::vector<QString>
                      dbname = settings.database.toUtf8(), user = settings.user.toUtf8(),
                      password = settings.password.toUtf8();
     const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-    const char* values[] = {host.constData(), port.constData(), dbname.constData(), user.constData(),
-                            password.constData(), nullptr};
+    const char* values[] = {host.constData(), port.constData(),     dbname.constData(),
+                            user.constData(), password.constData(), nullptr};
     std::unique_ptr<PGconn, decltype(&PQfinish)> connection(PQconnectdbParams(keys, values, 0), &PQfinish);
     const auto check = [&](PGresult* result, ExecStatusType expected) {
         const bool ok = PQresultStatus(result) == expected;
@@ -151,8 +151,8 @@ void fillPostgres(const ConnectionSettings& settings, const std::vector<QString>
     QByteArray chunk;
     for (size_t i = 0; i < names.size(); ++i) {
         // Random names hold no tab, newline or backslash, which COPY would need escaped.
-        chunk += QByteArray::number(int(1 + i % categoryCount)) + '\t' + names[i].toUtf8()
-            + "\tNEW\t1 Bytes\t1\t\\\\x0000000000000001\n";
+        chunk += QByteArray::number(int(1 + i % categoryCount)) + '\t' + names[i].toUtf8() +
+                 "\tNEW\t1 Bytes\t1\t\\\\x0000000000000001\n";
         if (chunk.size() > (1 << 20) || i + 1 == names.size()) {
             if (PQputCopyData(connection.get(), chunk.constData(), int(chunk.size())) != 1)
                 throw platform::Failure(QString::fromUtf8(PQerrorMessage(connection.get())));
@@ -217,9 +217,8 @@ void run(Provider provider, const std::vector<QString>& names, int rounds)
     for (qsizetype i = 0; i < fragments.size(); ++i) {
         const Measured indexed = timeSearch(*backend, fragments[i].text, rounds);
         std::printf("  %-22s %-8s %6lld %11.1f ms %11.1f ms%s\n", fragments[i].label,
-                    fragments[i].text.toUtf8().constData(), static_cast<long long>(indexed.rows),
-                    plain[i].milliseconds, indexed.milliseconds,
-                    indexed.rows == plain[i].rows ? "" : "  ROW COUNTS DIFFER");
+                    fragments[i].text.toUtf8().constData(), static_cast<long long>(indexed.rows), plain[i].milliseconds,
+                    indexed.milliseconds, indexed.rows == plain[i].rows ? "" : "  ROW COUNTS DIFFER");
     }
 }
 

@@ -122,8 +122,8 @@ PGconn* connectRaw(const ConnectionSettings& settings)
                      dbname = settings.database.toUtf8(), user = settings.user.toUtf8(),
                      password = settings.password.toUtf8();
     const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-    const char* values[] = {host.constData(), port.constData(), dbname.constData(), user.constData(),
-                            password.constData(), nullptr};
+    const char* values[] = {host.constData(), port.constData(),     dbname.constData(),
+                            user.constData(), password.constData(), nullptr};
     PGconn* connection = PQconnectdbParams(keys, values, 0);
     require(PQstatus(connection) == CONNECTION_OK, PQerrorMessage(connection));
     return connection;
@@ -146,8 +146,8 @@ Timing rawPostgresRound(PGconn* connection, const QByteArray& container)
 
     timer.restart();
     const char* idValue[] = {id.constData()};
-    PGresult* selected =
-        PQexecParams(connection, "SELECT content FROM blobs WHERE id = $1::int", 1, nullptr, idValue, nullptr, nullptr, 1);
+    PGresult* selected = PQexecParams(connection, "SELECT content FROM blobs WHERE id = $1::int", 1, nullptr, idValue,
+                                      nullptr, nullptr, 1);
     require(PQresultStatus(selected) == PGRES_TUPLES_OK, PQerrorMessage(connection));
     const QByteArray back(PQgetvalue(selected, 0, 0), PQgetlength(selected, 0, 0));
     PQclear(selected);
@@ -193,8 +193,9 @@ void measure(Provider provider, const QByteArray& container, int rounds)
         sqlite3* db = nullptr;
         require(sqlite3_open(folder.filePath(QStringLiteral("raw.db")).toUtf8().constData(), &db) == SQLITE_OK,
                 "cannot open the raw SQLite file");
-        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
-                         "CREATE TABLE blobs (id INTEGER PRIMARY KEY, content BLOB NOT NULL)",
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+                     "CREATE TABLE blobs (id INTEGER PRIMARY KEY, content BLOB NOT NULL)",
                      nullptr, nullptr, nullptr);
         const Timing raw = best(rounds, [&] { return rawSqliteRound(db, container); });
         const Timing layer = best(rounds, [&] { return dataModuleRound(dm, container, categoryNo); });

@@ -150,8 +150,8 @@ void iniFile(const QByteArray& data)
     }
     if (ini.readString(section, key) != value)
         qFatal("fuzz: a written value did not read back");
-    const bool sameKey = section.compare(QLatin1String("DBIni"), Qt::CaseInsensitive) == 0
-        && key.compare(QLatin1String("IniStr"), Qt::CaseInsensitive) == 0;
+    const bool sameKey = section.compare(QLatin1String("DBIni"), Qt::CaseInsensitive) == 0 &&
+                         key.compare(QLatin1String("IniStr"), Qt::CaseInsensitive) == 0;
     if (!sameKey && ini.readString(QStringLiteral("DBIni"), QStringLiteral("IniStr")) != other)
         qFatal("fuzz: a write changed another key");
 }
@@ -171,10 +171,10 @@ void connectionString(const QByteArray& data)
     } catch (const platform::Failure& failure) {
         qFatal("fuzz: a written connection string does not read: %s", qPrintable(failure.message()));
     }
-    if (again.provider != settings.provider || again.dataSource != settings.dataSource
-        || (settings.provider == data::Provider::PostgreSQL
-            && (again.port != settings.port || again.database != settings.database || again.user != settings.user
-                || again.password != settings.password || again.sslMode != settings.sslMode)))
+    if (again.provider != settings.provider || again.dataSource != settings.dataSource ||
+        (settings.provider == data::Provider::PostgreSQL &&
+         (again.port != settings.port || again.database != settings.database || again.user != settings.user ||
+          again.password != settings.password || again.sslMode != settings.sslMode)))
         qFatal("fuzz: a connection string changed in a round trip");
 }
 

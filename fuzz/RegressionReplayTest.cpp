@@ -38,10 +38,7 @@ private Q_SLOTS:
     }
 
 private:
-    static QString folder(const QString& target)
-    {
-        return QStringLiteral(TESSIVAR_FUZZ_REGRESSIONS "/") + target;
-    }
+    static QString folder(const QString& target) { return QStringLiteral(TESSIVAR_FUZZ_REGRESSIONS "/") + target; }
 };
 
 QTEST_GUILESS_MAIN(RegressionReplayTest)

@@ -24,10 +24,10 @@ struct AdminListTexts {
     QString objectName;
     QString caption;
     QString titleBand;
-    QString searchLabel;  // beside the search box
-    QString searchedFor;  // the searched field as messages name it
-    QString addTitle;     // the dialog's caption for Add
-    QString editTitle;    // and for Edit
+    QString searchLabel; // beside the search box
+    QString searchedFor; // the searched field as messages name it
+    QString addTitle;    // the dialog's caption for Add
+    QString editTitle;   // and for Edit
     QSize designClientSize;
     // Whether Edit on an empty list says "Nothing to Edit." in the compact
     // program (the category list does).

@@ -52,8 +52,8 @@ bool DBEdit::numeric() const
 
 bool DBEdit::editing() const
 {
-    return m_dataset && (m_dataset->state() == data::Dataset::State::Insert ||
-                         m_dataset->state() == data::Dataset::State::Edit);
+    return m_dataset &&
+           (m_dataset->state() == data::Dataset::State::Insert || m_dataset->state() == data::Dataset::State::Edit);
 }
 
 void DBEdit::reset()
@@ -94,8 +94,8 @@ void DBEdit::keyPressEvent(QKeyEvent* event)
     const bool character = typed.size() == 1 && typed[0].isPrint() &&
                            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     const QChar key = character ? typed[0] : QChar();
-    const bool numberKey = (key >= QLatin1Char('0') && key <= QLatin1Char('9')) || key == QLatin1Char('+') ||
-                           key == QLatin1Char('-');
+    const bool numberKey =
+        (key >= QLatin1Char('0') && key <= QLatin1Char('9')) || key == QLatin1Char('+') || key == QLatin1Char('-');
     if (character && numeric() && !numberKey) {
         QApplication::beep();
         Q_EMIT keyRefused();

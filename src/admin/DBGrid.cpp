@@ -11,7 +11,9 @@
 namespace admin {
 
 GridColumnsModel::GridColumnsModel(data::DataSource& source, QList<GridColumn> columns, QObject* parent)
-    : QIdentityProxyModel(parent), m_source(source), m_columns(std::move(columns))
+    : QIdentityProxyModel(parent),
+      m_source(source),
+      m_columns(std::move(columns))
 {
     setSourceModel(&source);
 }

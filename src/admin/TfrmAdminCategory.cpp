@@ -30,11 +30,11 @@ AdminListTexts texts()
 
 QList<GridColumn> categoryColumns()
 {
-    return {{QStringLiteral("Category_No"), QStringLiteral("Category No"), Qt::AlignHCenter, 88, lightGrey},
-            {QStringLiteral("Category_Description"), QStringLiteral("Description"), Qt::AlignLeft, 232, Qt::white},
-            {QStringLiteral("Category_Security_Level"), QStringLiteral("Security Level"), Qt::AlignHCenter, 104,
-             lightGrey},
-            {QStringLiteral("UserName"), QStringLiteral("UserName"), Qt::AlignLeft, 140, Qt::white}};
+    return {
+        {QStringLiteral("Category_No"), QStringLiteral("Category No"), Qt::AlignHCenter, 88, lightGrey},
+        {QStringLiteral("Category_Description"), QStringLiteral("Description"), Qt::AlignLeft, 232, Qt::white},
+        {QStringLiteral("Category_Security_Level"), QStringLiteral("Security Level"), Qt::AlignHCenter, 104, lightGrey},
+        {QStringLiteral("UserName"), QStringLiteral("UserName"), Qt::AlignLeft, 140, Qt::white}};
 }
 
 } // namespace

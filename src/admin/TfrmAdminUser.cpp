@@ -34,8 +34,7 @@ QList<GridColumn> userColumns()
     return {{QStringLiteral("User_ID"), QStringLiteral("User ID"), Qt::AlignHCenter, 64, lightGrey},
             {QStringLiteral("User_Call_Name"), QStringLiteral("Call Name"), Qt::AlignLeft, 175, Qt::white},
             {QStringLiteral("User_Name"), QStringLiteral("User Name"), Qt::AlignLeft, 116, lightGrey},
-            {QStringLiteral("User_Security_Level"), QStringLiteral("Security Level"), Qt::AlignHCenter, 110,
-             Qt::white},
+            {QStringLiteral("User_Security_Level"), QStringLiteral("Security Level"), Qt::AlignHCenter, 110, Qt::white},
             {QStringLiteral("User_Department"), QStringLiteral("Department"), Qt::AlignLeft, 135, lightGrey},
             {QStringLiteral("User_ID2"), QStringLiteral("User ID2"), Qt::AlignHCenter, 64, Qt::white}};
 }

@@ -41,14 +41,14 @@ bool offersCheckOutManagement();
 // --- Look: a smaller frame --------------------------------------------------
 
 struct Look {
-    int bandHeight;       // title bands and button bars
-    QSize buttonSize;     // ordinary buttons
+    int bandHeight;        // title bands and button bars
+    QSize buttonSize;      // ordinary buttons
     QSize largeButtonSize; // main window and administration menu
     QString textFamily;
     int textPointSize;
-    QString titleFamily;  // stands in for Arial
+    QString titleFamily; // stands in for Arial
     int titlePointSize;
-    int splashPointSize;  // the splash screen's "Loading..." in Arial
+    int splashPointSize; // the splash screen's "Loading..." in Arial
     QSize mainWindow;
     QSize administrationMenu;
     QSize userList;

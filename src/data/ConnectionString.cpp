@@ -54,12 +54,14 @@ QList<std::pair<QString, QString>> splitPairs(const QString& text)
                 value += text[i++];
             }
             if (!closed)
-                throw Failure(QStringLiteral("The connection string is not valid: the value of \"%1\" has no closing quote.")
-                                  .arg(key));
+                throw Failure(
+                    QStringLiteral("The connection string is not valid: the value of \"%1\" has no closing quote.")
+                        .arg(key));
             const qsizetype end = text.indexOf(QLatin1Char(';'), i);
             if (!text.mid(i, end < 0 ? -1 : end - i).trimmed().isEmpty())
-                throw Failure(QStringLiteral("The connection string is not valid: text follows the quoted value of \"%1\".")
-                                  .arg(key));
+                throw Failure(
+                    QStringLiteral("The connection string is not valid: text follows the quoted value of \"%1\".")
+                        .arg(key));
             i = end < 0 ? text.size() : end + 1;
         } else {
             const qsizetype end = text.indexOf(QLatin1Char(';'), i);
@@ -73,8 +75,8 @@ QList<std::pair<QString, QString>> splitPairs(const QString& text)
 
 QString quoted(const QString& value)
 {
-    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\''))
-        && value.trimmed() == value)
+    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\'')) &&
+        value.trimmed() == value)
         return value;
     QString escaped = value;
     escaped.replace(QLatin1String("\""), QLatin1String("\"\""));
@@ -165,10 +167,11 @@ QString ConnectionSettings::toString() const
 {
     if (provider == Provider::SQLite)
         return QStringLiteral("Provider=SQLite;Data Source=%1").arg(quoted(dataSource));
-    QString text = QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;Initial Catalog=%3;User ID=%4;Password=%5")
-                       .arg(quoted(dataSource))
-                       .arg(port)
-                       .arg(quoted(database), quoted(user), quoted(password));
+    QString text =
+        QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;Initial Catalog=%3;User ID=%4;Password=%5")
+            .arg(quoted(dataSource))
+            .arg(port)
+            .arg(quoted(database), quoted(user), quoted(password));
     if (!sslMode.isEmpty())
         text += QStringLiteral(";SSL Mode=%1").arg(sslMode);
     return text;

@@ -12,11 +12,11 @@ enum class Provider { SQLite, PostgreSQL };
 // inside stands for one).
 struct ConnectionSettings {
     Provider provider = Provider::SQLite;
-    QString dataSource;   // SQLite: the vault file; PostgreSQL: host name, address or socket folder
-    int port = 5432;      // PostgreSQL only
-    QString database;     // "Initial Catalog"
-    QString user;         // "User ID"
-    QString password;     // "Password"
+    QString dataSource; // SQLite: the vault file; PostgreSQL: host name, address or socket folder
+    int port = 5432;    // PostgreSQL only
+    QString database;   // "Initial Catalog"
+    QString user;       // "User ID"
+    QString password;   // "Password"
     // PostgreSQL only: "SSL Mode", one of disable, prefer, require and
     // verify-full, handed to the client library as its sslmode; empty leaves
     // the library's default (prefer) and keeps the key out of toString().

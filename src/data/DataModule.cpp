@@ -30,17 +30,24 @@ FieldDef field(const char* name, K kind, int size = 0, const char* displayFormat
 
 QList<FieldDef> userFields()
 {
-    return {field("User_ID", K::Integer),           field("User_Call_Name", K::Text, 50),
-            field("User_Name", K::Text, 25),         field("User_Password", K::Bytes, 50),
-            field("User_Security_Level", K::SmallInt), field("User_Department", K::Text, 25),
-            field("User_ID2", K::Integer),           field("Timestamp", K::Bytes, 8)};
+    return {field("User_ID", K::Integer),
+            field("User_Call_Name", K::Text, 50),
+            field("User_Name", K::Text, 25),
+            field("User_Password", K::Bytes, 50),
+            field("User_Security_Level", K::SmallInt),
+            field("User_Department", K::Text, 25),
+            field("User_ID2", K::Integer),
+            field("Timestamp", K::Bytes, 8)};
 }
 
 QList<FieldDef> categoryFields()
 {
-    return {field("Category_No", K::Integer),        field("Category_Description", K::Text, 25),
-            field("Category_Security_Level", K::SmallInt), field("User_ID", K::Integer),
-            field("Timestamp", K::Bytes, 8),         field("UserName", K::Text, 25)};
+    return {field("Category_No", K::Integer),
+            field("Category_Description", K::Text, 25),
+            field("Category_Security_Level", K::SmallInt),
+            field("User_ID", K::Integer),
+            field("Timestamp", K::Bytes, 8),
+            field("UserName", K::Text, 25)};
 }
 
 QList<FieldDef> containerField()
@@ -83,21 +90,21 @@ TDataModule1::TDataModule1(QObject* parent)
                      {returnValue, in("@ii_Document_No", K::Integer), in("@ivc_Document_Status", K::Text, 3),
                       in("@iim_Document_Container", K::Blob), in("@ivc_Document_File_Size", K::Text, 20),
                       in("@ii_User_ID", K::Integer), in("@its_Timestamp", K::Bytes, 8)}),
-      usp_q_Document_Administration(
-          adoConKorrimad, QStringLiteral("usp_q_Document_Administration;1"),
-          {returnValue, in("@ii_Category_No", K::Integer)},
-          {field("Document_Filename", K::Text, 255), field("Document_Status", K::Text, 3),
-           field("Timestamp", K::DateTime, 0, "yyyy mm dd hh:mm:ss"), field("User_Call_Name", K::Text, 50),
-           field("Timestamp_1", K::Bytes, 8), field("Document_No", K::Integer),
-           field("Document_File_Size", K::Text, 20), field("User_ID", K::Integer)}),
+      usp_q_Document_Administration(adoConKorrimad, QStringLiteral("usp_q_Document_Administration;1"),
+                                    {returnValue, in("@ii_Category_No", K::Integer)},
+                                    {field("Document_Filename", K::Text, 255), field("Document_Status", K::Text, 3),
+                                     field("Timestamp", K::DateTime, 0, "yyyy mm dd hh:mm:ss"),
+                                     field("User_Call_Name", K::Text, 50), field("Timestamp_1", K::Bytes, 8),
+                                     field("Document_No", K::Integer), field("Document_File_Size", K::Text, 20),
+                                     field("User_ID", K::Integer)}),
       usp_q_Document_Container(adoConKorrimad, QStringLiteral("usp_q_Document_Container;1"),
                                {returnValue, in("@ii_Document_No", K::Integer)}, containerField()),
-      usp_q_Find_Document(adoConKorrimad, QStringLiteral("usp_q_Find_Document;1"),
-                          {returnValue, in("@ivc_Document_FileName", K::Text, 255),
-                           in("@isi_Category_Security_Level", K::SmallInt)},
-                          {field("Category_Description", K::Text, 25), field("Category_No", K::Integer),
-                           field("Document_No", K::Integer), field("Document_Status", K::Text, 3),
-                           field("Document_FileName", K::Text, 255)}),
+      usp_q_Find_Document(
+          adoConKorrimad, QStringLiteral("usp_q_Find_Document;1"),
+          {returnValue, in("@ivc_Document_FileName", K::Text, 255), in("@isi_Category_Security_Level", K::SmallInt)},
+          {field("Category_Description", K::Text, 25), field("Category_No", K::Integer),
+           field("Document_No", K::Integer), field("Document_Status", K::Text, 3),
+           field("Document_FileName", K::Text, 255)}),
       usp_i_LogTable(adoConKorrimad, QStringLiteral("usp_i_LogTable;1"),
                      {returnValue, in("@ii_Document_No", K::Integer), in("@ivc_Log_Description", K::Text, 255),
                       in("@ivc_Document_File_Size", K::Text, 20), in("@ii_User_ID", K::Integer),
@@ -120,11 +127,10 @@ TDataModule1::TDataModule1(QObject* parent)
                           {returnValue, in("@ivc_ImportList_Path", K::Text, 255), in("@ii_Category_No", K::Integer),
                            in("@ii_User_ID", K::Integer), in("@ii_Document_No", K::Integer),
                            inOut("@oi_ImportList_No", K::Integer)}),
-      usp_q_ImportDocList(adoConKorrimad, QStringLiteral("usp_q_ImportDocList;1"),
-                          {returnValue, in("@ii_User_ID", K::Integer)},
-                          {field("ImportList_No", K::Integer), field("ImportList_Path", K::Text, 255),
-                           field("Category_No", K::Integer), field("Category_Description", K::Text, 25),
-                           field("Document_No", K::Integer)}),
+      usp_q_ImportDocList(
+          adoConKorrimad, QStringLiteral("usp_q_ImportDocList;1"), {returnValue, in("@ii_User_ID", K::Integer)},
+          {field("ImportList_No", K::Integer), field("ImportList_Path", K::Text, 255), field("Category_No", K::Integer),
+           field("Category_Description", K::Text, 25), field("Document_No", K::Integer)}),
       usp_d_ImportDocList(adoConKorrimad, QStringLiteral("usp_d_ImportDocList;1"),
                           {returnValue, in("@ii_ImportList_No", K::Integer)}),
       usp_u_Document_Release(adoConKorrimad, QStringLiteral("usp_u_Document_Release;1"),
@@ -151,12 +157,11 @@ TDataModule1::TDataModule1(QObject* parent)
                         {returnValue, in("@ii_Document_No", K::Integer), in("@ii_User_ID", K::Integer),
                          in("@ivc_Export_Path", K::Text)},
                         {field("Content_Hash", K::Text, 64), field("Is_Current", K::Integer),
-                         field("Changed_By", K::Text, 50),
-                         field("Changed_At", K::DateTime, 0, "yyyy/mm/dd hh:mm:ss")}),
+                         field("Changed_By", K::Text, 50), field("Changed_At", K::DateTime, 0, "yyyy/mm/dd hh:mm:ss")}),
       usp_u_Document_Check_In_Unchanged(adoConKorrimad, QStringLiteral("usp_u_Document_Check_In_Unchanged;1"),
-                                        {returnValue, in("@ii_Document_No", K::Integer),
-                                         in("@ii_User_ID", K::Integer), in("@ivc_Log_Description", K::Text, 255),
-                                         in("@ii_Category_No", K::Integer), in("@ii_ImportList_No", K::Integer)})
+                                        {returnValue, in("@ii_Document_No", K::Integer), in("@ii_User_ID", K::Integer),
+                                         in("@ivc_Log_Description", K::Text, 255), in("@ii_Category_No", K::Integer),
+                                         in("@ii_ImportList_No", K::Integer)})
 {
     usp_q_Checked_Out_Documents.setKeyField(QStringLiteral("Document_No"));
     adotUser.setKeyField(QStringLiteral("User_ID"));
@@ -190,11 +195,21 @@ bool TDataModule1::locateUser(const QString& loginName)
 
 QList<StoredProcedure*> TDataModule1::procedures()
 {
-    return {&usp_i_UserTable,       &usp_u_UserTable,          &usp_i_Category,
-            &usp_u_Category,        &usp_i_Document,           &usp_u_Document,
-            &usp_q_Document_Administration, &usp_q_Document_Container, &usp_q_Find_Document,
-            &usp_i_LogTable,        &usp_q_Document_Log,       &usp_q_Document_Container_History,
-            &usp_q_Log_Document_Container, &usp_i_ImportDocList, &usp_q_ImportDocList,
+    return {&usp_i_UserTable,
+            &usp_u_UserTable,
+            &usp_i_Category,
+            &usp_u_Category,
+            &usp_i_Document,
+            &usp_u_Document,
+            &usp_q_Document_Administration,
+            &usp_q_Document_Container,
+            &usp_q_Find_Document,
+            &usp_i_LogTable,
+            &usp_q_Document_Log,
+            &usp_q_Document_Container_History,
+            &usp_q_Log_Document_Container,
+            &usp_i_ImportDocList,
+            &usp_q_ImportDocList,
             &usp_d_ImportDocList};
 }
 

@@ -100,9 +100,10 @@ QString fieldText(const FieldDef& field, const QVariant& value)
 }
 
 Dataset::Dataset(QString name, QList<FieldDef> fields, QObject* parent)
-    : QObject(parent), m_name(std::move(name)), m_fields(std::move(fields))
-{
-}
+    : QObject(parent),
+      m_name(std::move(name)),
+      m_fields(std::move(fields))
+{}
 
 int Dataset::fieldIndex(const QString& name) const
 {
@@ -233,7 +234,7 @@ bool Dataset::locate(const QString& field, const QVariant& value, LocateOptions 
         } else {
             const QString text = fieldText(m_fields[column], candidate);
             match = options.testFlag(LocateOption::PartialKey) ? text.startsWith(value.toString(), sensitivity)
-                                                                : text.compare(value.toString(), sensitivity) == 0;
+                                                               : text.compare(value.toString(), sensitivity) == 0;
         }
         if (match) {
             setCurrent(i);
@@ -337,10 +338,10 @@ bool Dataset::passesFilter(const Row& row) const
         }
         const QString& op = condition.op;
         const bool pass = op == QLatin1String("=")    ? order == 0
-            : op == QLatin1String("<>")               ? order != 0
-            : op == QLatin1String("<")                ? order < 0
-            : op == QLatin1String("<=")               ? order <= 0
-            : op == QLatin1String(">")                ? order > 0
+                          : op == QLatin1String("<>") ? order != 0
+                          : op == QLatin1String("<")  ? order < 0
+                          : op == QLatin1String("<=") ? order <= 0
+                          : op == QLatin1String(">")  ? order > 0
                                                       : order >= 0;
         if (!pass)
             return false;

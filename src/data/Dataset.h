@@ -90,7 +90,7 @@ public:
     void setValue(const QString& field, const QVariant& value);
 
 Q_SIGNALS:
-    void rowsReset();           // rows, filter or order changed
+    void rowsReset(); // rows, filter or order changed
     void currentChanged(int row);
     void stateChanged();
 

@@ -4,7 +4,6 @@
 #include "data/ValueConversion.h"
 #include "platform/Failure.h"
 
-
 namespace data {
 
 using platform::Failure;
@@ -79,7 +78,6 @@ QList<Argument> StoredProcedure::arguments() const
     }
     return arguments;
 }
-
 
 void StoredProcedure::execProc()
 {

@@ -6,7 +6,9 @@ namespace data {
 
 TableDataset::TableDataset(Connection& connection, VaultTable table, QString name, QList<FieldDef> fields,
                            QObject* parent)
-    : Dataset(std::move(name), std::move(fields), parent), m_connection(connection), m_table(table)
+    : Dataset(std::move(name), std::move(fields), parent),
+      m_connection(connection),
+      m_table(table)
 {
     m_connection.attach(this);
 }

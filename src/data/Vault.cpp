@@ -60,9 +60,9 @@ std::unique_ptr<Backend> connectBackend(const ConnectionSettings& settings, Open
         // A mistyped path must not leave an empty vault behind.
         if (mode != OpenMode::NewVault && !QFileInfo(file).isFile())
             throw Failure(QStringLiteral("The vault file %1 does not exist.").arg(file));
-        const auto open = mode == OpenMode::NewVault ? SqliteBackend::Open::Create
-            : mode == OpenMode::ReadOnly             ? SqliteBackend::Open::ReadOnly
-                                                     : SqliteBackend::Open::Existing;
+        const auto open = mode == OpenMode::NewVault   ? SqliteBackend::Open::Create
+                          : mode == OpenMode::ReadOnly ? SqliteBackend::Open::ReadOnly
+                                                       : SqliteBackend::Open::Existing;
         backend = std::make_unique<SqliteBackend>(file, open);
     } else {
         backend = std::make_unique<PostgresBackend>(settings, mode == OpenMode::ReadOnly
@@ -133,9 +133,10 @@ void initVault(const ConnectionSettings& settings, const Administrator& administ
                                      "lower-case letters."));
     // Checked before anything is created, so that a refusal leaves no vault
     // without an administrator behind.
-    const QList<std::tuple<QString, QString, int>> limits = {{QStringLiteral("User_Name"), administrator.login, 25},
-                                                             {QStringLiteral("User_Password"), administrator.password, 50},
-                                                             {QStringLiteral("User_Call_Name"), callName, 50}};
+    const QList<std::tuple<QString, QString, int>> limits = {
+        {QStringLiteral("User_Name"), administrator.login, 25},
+        {QStringLiteral("User_Password"), administrator.password, 50},
+        {QStringLiteral("User_Call_Name"), callName, 50}};
     for (const auto& [column, value, maxLength] : limits) {
         if (value.size() > maxLength)
             throw Failure(messages::tooLong(column, maxLength));
@@ -147,13 +148,13 @@ void initVault(const ConnectionSettings& settings, const Administrator& administ
 
     auto backend = connectBackend(settings, OpenMode::NewVault);
     createVault(*backend, settings.provider);
-    const QList<Row> created = backend->callProcedure(QStringLiteral("usp_i_UserTable"),
-                                                      {{FieldKind::Text, callName},
-                                                       {FieldKind::Text, administrator.login},
-                                                       {FieldKind::Text, administrator.password},
-                                                       {FieldKind::SmallInt, 1},
-                                                       {FieldKind::Text, QStringLiteral("Administration")},
-                                                       {FieldKind::Integer, QVariant()}});
+    const QList<Row> created =
+        backend->callProcedure(QStringLiteral("usp_i_UserTable"), {{FieldKind::Text, callName},
+                                                                   {FieldKind::Text, administrator.login},
+                                                                   {FieldKind::Text, administrator.password},
+                                                                   {FieldKind::SmallInt, 1},
+                                                                   {FieldKind::Text, QStringLiteral("Administration")},
+                                                                   {FieldKind::Integer, QVariant()}});
     const QVariant administratorId = created.value(0).value(0);
     for (const FirstCategory& category : categories) {
         backend->callProcedure(QStringLiteral("usp_i_Category"), {{FieldKind::Text, category.description},

@@ -23,8 +23,8 @@ public:
 
     // A modal message box; returns the button pressed. An empty title means
     // the application's title.
-    virtual MessageButton message(const QString& text, MessageIcon icon,
-                                  MessageButtons buttons = MessageButton::Ok, const QString& title = {}) = 0;
+    virtual MessageButton message(const QString& text, MessageIcon icon, MessageButtons buttons = MessageButton::Ok,
+                                  const QString& title = {}) = 0;
 
     // Filters in the form "Text files (*.txt)". An empty list means cancelled.
     virtual QStringList openFiles(const QString& title, const QString& folder, const QStringList& filters) = 0;

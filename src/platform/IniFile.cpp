@@ -145,8 +145,8 @@ std::optional<QString> lookUp(const QString& path, const QString& section, const
         const QString& line = text.lines[i];
         if (auto name = keyName(line); name && sameName(*name, key)) {
             QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
-            if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''))
-                && value.back() == value.front())
+            if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
+                value.back() == value.front())
                 value = value.mid(1, value.size() - 2);
             return value;
         }
@@ -233,9 +233,9 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     const bool restrict = m_access == Access::OwnerOnly && !QFileInfo::exists(m_path);
     QSaveFile file(m_path);
     file.setDirectWriteFallback(true); // a writable file in a read-only folder
-    const bool written = file.open(QIODevice::WriteOnly)
-        && (!restrict || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        && file.write(bytes) == bytes.size() && file.commit();
+    const bool written = file.open(QIODevice::WriteOnly) &&
+                         (!restrict || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) &&
+                         file.write(bytes) == bytes.size() && file.commit();
     if (!written)
         throw Failure(QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString()));
 }

@@ -59,7 +59,8 @@ FileLocations fileLocations(const QString& programFolder, const QString& configH
         return {FileLayout::Installed, QDir(configHome).filePath(QStringLiteral("Tessivar/Ini")),
                 QDir(dataFolder).filePath(QStringLiteral("Reports"))};
     const QDir beside(programFolder);
-    return {FileLayout::BesideProgram, beside.filePath(QStringLiteral("Ini")), beside.filePath(QStringLiteral("Reports"))};
+    return {FileLayout::BesideProgram, beside.filePath(QStringLiteral("Ini")),
+            beside.filePath(QStringLiteral("Reports"))};
 }
 
 FileLocations fileLocations()
@@ -85,7 +86,8 @@ void prepareIniFolderForSave()
     if (!QDir().mkpath(locations.iniFolder))
         throw Failure(QStringLiteral("Cannot create the folder %1 for the settings.").arg(locations.iniFolder));
     // The connection file may hold a password; its folder is the user's own.
-    QFile::setPermissions(locations.iniFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(locations.iniFolder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace platform

@@ -9,12 +9,18 @@ namespace {
 QString kindName(ScriptedDialogs::Kind kind)
 {
     switch (kind) {
-    case ScriptedDialogs::Kind::Message: return QStringLiteral("message box");
-    case ScriptedDialogs::Kind::OpenFiles: return QStringLiteral("file dialog");
-    case ScriptedDialogs::Kind::SaveFile: return QStringLiteral("save dialog");
-    case ScriptedDialogs::Kind::BrowseFolder: return QStringLiteral("folder dialog");
-    case ScriptedDialogs::Kind::InputText: return QStringLiteral("input box");
-    case ScriptedDialogs::Kind::ShellOpen: return QStringLiteral("shell open");
+    case ScriptedDialogs::Kind::Message:
+        return QStringLiteral("message box");
+    case ScriptedDialogs::Kind::OpenFiles:
+        return QStringLiteral("file dialog");
+    case ScriptedDialogs::Kind::SaveFile:
+        return QStringLiteral("save dialog");
+    case ScriptedDialogs::Kind::BrowseFolder:
+        return QStringLiteral("folder dialog");
+    case ScriptedDialogs::Kind::InputText:
+        return QStringLiteral("input box");
+    case ScriptedDialogs::Kind::ShellOpen:
+        return QStringLiteral("shell open");
     }
     return QString();
 }
@@ -120,8 +126,8 @@ MessageButton ScriptedDialogs::message(const QString& text, MessageIcon icon, Me
 
 QStringList ScriptedDialogs::openFiles(const QString& title, const QString& folder, const QStringList& filters)
 {
-    const auto answer = take(Kind::OpenFiles, {Kind::OpenFiles, filters.join(QLatin1String(";;")), title,
-                                               MessageIcon::None, folder});
+    const auto answer =
+        take(Kind::OpenFiles, {Kind::OpenFiles, filters.join(QLatin1String(";;")), title, MessageIcon::None, folder});
     return answer ? answer->toStringList() : QStringList();
 }
 

@@ -22,7 +22,7 @@ public:
 
     struct Shown {
         Kind kind;
-        QString text;  // message text, prompt, or the path given to shell open
+        QString text; // message text, prompt, or the path given to shell open
         QString title;
         MessageIcon icon = MessageIcon::None;
         QString folder; // start folder of file and folder dialogs
@@ -46,8 +46,7 @@ public:
     QString lastMessage() const;
     void clear();
 
-    MessageButton message(const QString& text, MessageIcon icon, MessageButtons buttons,
-                          const QString& title) override;
+    MessageButton message(const QString& text, MessageIcon icon, MessageButtons buttons, const QString& title) override;
     QStringList openFiles(const QString& title, const QString& folder, const QStringList& filters) override;
     QString saveFile(const QString& title, const QString& folder, const QString& fileName,
                      const QStringList& filters) override;

@@ -15,8 +15,8 @@ std::optional<QString> specialFolderPath(int folderId)
         path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         break;
     case SpecialFolder::History:
-        path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-            + QStringLiteral("/Tessivar/History");
+        path =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tessivar/History");
         break;
     case SpecialFolder::Windows:
         path = QDir::homePath();

@@ -48,14 +48,16 @@ THistoryReport::THistoryReport(data::TDataModule1& dataModule)
       Today([] { return QDate::currentDate(); }),
       Now([] { return QDateTime::currentDateTime(); })
 {
-    ReportDesignerDialog1.AfterReportLoaded = [this](Report& report) { ReportDesignerDialog1AfterReportLoaded(report); };
+    ReportDesignerDialog1.AfterReportLoaded = [this](Report& report) {
+        ReportDesignerDialog1AfterReportLoaded(report);
+    };
     ReportDesignerDialog1.BeforeGetQueryParams = [this](ReportQuery& query, bool& cancel) {
         ReportDesignerDialog1BeforeGetQueryParams(query, cancel);
     };
     ReportDesignerDialog1.AfterPreview = [this](Report& report) { ReportDesignerDialog1AfterPreview(report); };
     ReportDesignerDialog1.Preview = [](Report& report) {
         previewUntilClosed(report, report.layout().title.isEmpty() ? QStringLiteral("Document History")
-                                                                  : report.layout().title);
+                                                                   : report.layout().title);
     };
 }
 
@@ -116,12 +118,11 @@ bool THistoryReport::ExportReportToPdf(Report& report)
     const QString extension = QLatin1Char('.') + SaveDialog2.DefaultExt;
     if (!path.endsWith(extension, Qt::CaseInsensitive)) {
         path += extension;
-        if (QFileInfo::exists(path)
-            && platform::dialogs().message(
-                   QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
-                   platform::MessageIcon::Warning, platform::MessageButton::Yes | platform::MessageButton::No,
-                   SaveDialog2.Title.trimmed())
-                   != platform::MessageButton::Yes)
+        if (QFileInfo::exists(path) &&
+            platform::dialogs().message(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
+                                        platform::MessageIcon::Warning,
+                                        platform::MessageButton::Yes | platform::MessageButton::No,
+                                        SaveDialog2.Title.trimmed()) != platform::MessageButton::Yes)
             return false;
     }
     const PdfInformation information{pdfTitle, pdfAuthor, Now()};

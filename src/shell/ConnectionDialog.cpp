@@ -200,10 +200,9 @@ void ConnectionDialog::btnBrowseClick()
 {
     const QString current = edtFile->text().trimmed();
     const QString folder = current.isEmpty() ? platform::programFolder() : QFileInfo(current).absolutePath();
-    const QStringList files =
-        platform::dialogs().openFiles(QStringLiteral("Vault File"), folder,
-                                      {QStringLiteral("Vault files (*.db *.sqlite *.sqlite3)"),
-                                       QStringLiteral("All files (*)")});
+    const QStringList files = platform::dialogs().openFiles(
+        QStringLiteral("Vault File"), folder,
+        {QStringLiteral("Vault files (*.db *.sqlite *.sqlite3)"), QStringLiteral("All files (*)")});
     if (!files.isEmpty())
         edtFile->setText(files.first());
 }
@@ -213,9 +212,9 @@ void ConnectionDialog::btnTestClick()
     // Trying must not change the database: the test only looks.
     const data::ConnectionTest test = data::testConnection(connectionString());
     using Outcome = data::ConnectionTest::Outcome;
-    const platform::MessageIcon icon = test.outcome == Outcome::Failed ? platform::MessageIcon::Error
-        : test.outcome == Outcome::Unusable                            ? platform::MessageIcon::Warning
-                                                                       : platform::MessageIcon::Information;
+    const platform::MessageIcon icon = test.outcome == Outcome::Failed     ? platform::MessageIcon::Error
+                                       : test.outcome == Outcome::Unusable ? platform::MessageIcon::Warning
+                                                                           : platform::MessageIcon::Information;
     platform::dialogs().message(test.message, icon, platform::MessageButton::Ok, windowTitle());
 }
 

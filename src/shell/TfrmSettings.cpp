@@ -80,7 +80,8 @@ void TfrmSettings::FormActivate()
     try {
         const platform::IniFile connectionFile(settings::config::connectionFilePath());
         connectionFile.checkReadable();
-        edtDatabase->setText(connectionFile.readString(settings::config::dbSection, settings::config::connectionStringKey));
+        edtDatabase->setText(
+            connectionFile.readString(settings::config::dbSection, settings::config::connectionStringKey));
     } catch (const std::exception& error) {
         platform::dialogs().message(platform::messageOf(error), platform::MessageIcon::Error);
     }
@@ -98,7 +99,8 @@ void TfrmSettings::btnApplyClick()
     try {
         platform::prepareIniFolderForSave();
         platform::IniFile connectionFile(settings::config::connectionFilePath(), platform::IniFile::Access::OwnerOnly);
-        connectionFile.writeString(settings::config::dbSection, settings::config::connectionStringKey, edtDatabase->text());
+        connectionFile.writeString(settings::config::dbSection, settings::config::connectionStringKey,
+                                   edtDatabase->text());
     } catch (const std::exception&) {
         platform::dialogs().message(QStringLiteral("Error while writing to file DB.ini."), platform::MessageIcon::None);
         return;

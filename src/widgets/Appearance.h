@@ -11,8 +11,8 @@ namespace widgets {
 // The measures of the common window frame. The full program uses the
 // defaults; a smaller edition can install its own at start-up.
 struct FrameMetrics {
-    int bandHeight = 75;          // title band and button bar
-    QSize buttonSize{81, 39};     // ordinary picture buttons
+    int bandHeight = 75;                            // title band and button bar
+    QSize buttonSize{81, 39};                       // ordinary picture buttons
     QString textFamily = QStringLiteral("Carlito"); // metric twin of Calibri
     int textPointSize = 12;
     int titlePointSize = 28;

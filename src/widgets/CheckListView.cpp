@@ -49,9 +49,9 @@ public:
     {
         if (!isValid())
             return QString();
-        const int role = kind == QAccessible::Name ? Qt::DisplayRole
-            : kind == QAccessible::Description   ? Qt::ToolTipRole
-                                                 : -1;
+        const int role = kind == QAccessible::Name          ? Qt::DisplayRole
+                         : kind == QAccessible::Description ? Qt::ToolTipRole
+                                                            : -1;
         if (role < 0)
             return QString();
         if (isColumnHeader())
@@ -144,10 +144,7 @@ public:
     int rowExtent() const override { return 1; }
     QAccessibleInterface* table() const override { return parent(); }
 
-    QStringList actionNames() const override
-    {
-        return isCheckable() ? QStringList{toggleAction()} : QStringList();
-    }
+    QStringList actionNames() const override { return isCheckable() ? QStringList{toggleAction()} : QStringList(); }
 
     void doAction(const QString& actionName) override
     {
@@ -168,8 +165,8 @@ private:
     QModelIndex index() const { return m_view->model()->index(m_row, m_column); }
     bool isCheckable() const
     {
-        return isValid() && !isColumnHeader() && !isRowHeader() &&
-               (index().flags() & Qt::ItemIsUserCheckable) && (index().flags() & Qt::ItemIsEnabled);
+        return isValid() && !isColumnHeader() && !isRowHeader() && (index().flags() & Qt::ItemIsUserCheckable) &&
+               (index().flags() & Qt::ItemIsEnabled);
     }
 
     QPointer<QTableView> m_view;
@@ -293,8 +290,8 @@ public:
         if (!canSelect() || row < 0 || row >= rowCount())
             return false;
         const auto mode = view()->selectionMode() == QAbstractItemView::SingleSelection
-            ? QItemSelectionModel::ClearAndSelect
-            : QItemSelectionModel::Select;
+                              ? QItemSelectionModel::ClearAndSelect
+                              : QItemSelectionModel::Select;
         view()->selectionModel()->select(model()->index(row, 0), mode | QItemSelectionModel::Rows);
         return true;
     }

@@ -9,7 +9,10 @@
 namespace widgets {
 
 GradientPanel::GradientPanel(QColor top, QColor bottom, QWidget* parent)
-    : QWidget(parent), m_top(top), m_bottom(bottom), m_captionFont(titleFont())
+    : QWidget(parent),
+      m_top(top),
+      m_bottom(bottom),
+      m_captionFont(titleFont())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

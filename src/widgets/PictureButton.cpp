@@ -6,8 +6,7 @@ namespace widgets {
 
 PictureButton::PictureButton(const QString& caption, QStyle::StandardPixmap picture, QWidget* parent)
     : PictureButton(caption, picture, frameMetrics().buttonSize, parent)
-{
-}
+{}
 
 PictureButton::PictureButton(const QString& caption, QStyle::StandardPixmap picture, QSize size, QWidget* parent)
     : QPushButton(parent)

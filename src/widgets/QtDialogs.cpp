@@ -99,8 +99,7 @@ QString QtDialogs::browseFolder(const QString& title, const QString& startFolder
 std::optional<QString> QtDialogs::inputText(const QString& title, const QString& prompt, const QString& text)
 {
     bool ok = false;
-    const QString entered =
-        QInputDialog::getText(ownerWindow(), titleOr(title), prompt, QLineEdit::Normal, text, &ok);
+    const QString entered = QInputDialog::getText(ownerWindow(), titleOr(title), prompt, QLineEdit::Normal, text, &ok);
     if (!ok)
         return std::nullopt;
     return entered;

@@ -10,8 +10,8 @@ namespace widgets {
 // folder dialogs and input box, each over the window the user works in.
 class QtDialogs : public platform::Dialogs {
 public:
-    platform::MessageButton message(const QString& text, platform::MessageIcon icon,
-                                    platform::MessageButtons buttons, const QString& title) override;
+    platform::MessageButton message(const QString& text, platform::MessageIcon icon, platform::MessageButtons buttons,
+                                    const QString& title) override;
     QStringList openFiles(const QString& title, const QString& folder, const QStringList& filters) override;
     QString saveFile(const QString& title, const QString& folder, const QString& fileName,
                      const QStringList& filters) override;

@@ -37,9 +37,10 @@ void refuseOverlongTexts(const data::StoredProcedure& procedure)
 // --- TableAdministration ------------------------------------------------------
 
 TableAdministration::TableAdministration(data::TableDataset& table, QString keyField, QString searchField)
-    : m_table(table), m_keyField(std::move(keyField)), m_searchField(std::move(searchField))
-{
-}
+    : m_table(table),
+      m_keyField(std::move(keyField)),
+      m_searchField(std::move(searchField))
+{}
 
 data::Dataset::State TableAdministration::state() const
 {
@@ -48,8 +49,7 @@ data::Dataset::State TableAdministration::state() const
 
 bool TableAdministration::search(const QString& text)
 {
-    return m_table.locate(m_searchField, text,
-                          data::LocateOption::PartialKey | data::LocateOption::CaseInsensitive);
+    return m_table.locate(m_searchField, text, data::LocateOption::PartialKey | data::LocateOption::CaseInsensitive);
 }
 
 void TableAdministration::reloadKeepingPosition()
@@ -107,9 +107,9 @@ void TableAdministration::showSavedRow(const QVariant& key)
 // --- Users --------------------------------------------------------------------
 
 UserAdministration::UserAdministration(data::TDataModule1& dm)
-    : TableAdministration(dm.adotUser, userIdField, QStringLiteral("USER_CALL_NAME")), m_dm(dm)
-{
-}
+    : TableAdministration(dm.adotUser, userIdField, QStringLiteral("USER_CALL_NAME")),
+      m_dm(dm)
+{}
 
 QString UserAdministration::currentPassword() const
 {
@@ -151,9 +151,9 @@ void UserAdministration::updateUser(const UserEntry& entry, qint32 savedBy)
 // --- Categories ---------------------------------------------------------------
 
 CategoryAdministration::CategoryAdministration(data::TDataModule1& dm)
-    : TableAdministration(dm.adotCategory, categoryNoField, QStringLiteral("CATEGORY_DESCRIPTION")), m_dm(dm)
-{
-}
+    : TableAdministration(dm.adotCategory, categoryNoField, QStringLiteral("CATEGORY_DESCRIPTION")),
+      m_dm(dm)
+{}
 
 void CategoryAdministration::insertCategory(const CategoryEntry& entry, qint32 savedBy)
 {

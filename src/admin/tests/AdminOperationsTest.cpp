@@ -125,7 +125,9 @@ private Q_SLOTS:
         // A second edit from the same read, after the row has changed.
         QVERIFY(categories.beginEdit());
         dm->adotCategory.setValue(QStringLiteral("Timestamp"), QByteArray(8, '\0'));
-        QCOMPARE(failureOf([&] { categories.updateCategory({QStringLiteral("Stale"), QStringLiteral("4")}, ada); }),
+        QCOMPARE(failureOf([&] {
+                     categories.updateCategory({QStringLiteral("Stale"), QStringLiteral("4")}, ada);
+                 }),
                  data::messages::rowChanged());
         categories.cancel();
         categories.reloadKeepingPosition();
@@ -139,8 +141,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("departmentLength");
         QTest::addColumn<QString>("failure");
         QTest::newRow("both at their limits") << 25 << 25 << "";
-        QTest::newRow("password one over")
-            << 26 << 25 << data::messages::tooLong(QStringLiteral("User_Password"), 25);
+        QTest::newRow("password one over") << 26 << 25 << data::messages::tooLong(QStringLiteral("User_Password"), 25);
         QTest::newRow("department one over")
             << 25 << 26 << data::messages::tooLong(QStringLiteral("User_Department"), 25);
     }

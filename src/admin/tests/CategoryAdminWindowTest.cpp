@@ -34,10 +34,7 @@ class CategoryAdminWindowTest : public QObject {
     {
         return fieldOf(f->storedCategory(categoryNo), categories(), QString::fromLatin1(field));
     }
-    void selectCategory(int categoryNo)
-    {
-        QVERIFY(categories().locate(QStringLiteral("Category_No"), categoryNo));
-    }
+    void selectCategory(int categoryNo) { QVERIFY(categories().locate(QStringLiteral("Category_No"), categoryNo)); }
     // The lines of the document window's category list, top to bottom.
     QStringList documentWindowLines()
     {
@@ -86,10 +83,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::addColumn<QColor>("background");
         const QColor grey(229, 229, 229);
-        QTest::newRow("number") << 0 << "Category No" << "3" << true << 88 << grey;
-        QTest::newRow("description") << 1 << "Description" << "Archive" << false << 232 << QColor(Qt::white);
-        QTest::newRow("security level") << 2 << "Security Level" << "3" << true << 104 << grey;
-        QTest::newRow("saved by") << 3 << "UserName" << "Ada Admin" << false << 140 << QColor(Qt::white);
+        QTest::newRow("number") << 0 << "Category No"
+                                << "3" << true << 88 << grey;
+        QTest::newRow("description") << 1 << "Description"
+                                     << "Archive" << false << 232 << QColor(Qt::white);
+        QTest::newRow("security level") << 2 << "Security Level"
+                                        << "3" << true << 104 << grey;
+        QTest::newRow("saved by") << 3 << "UserName"
+                                  << "Ada Admin" << false << 140 << QColor(Qt::white);
     }
 
     void gridColumns()
@@ -117,7 +118,8 @@ private Q_SLOTS:
         const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
         QCOMPARE(bool(alignment & Qt::AlignHCenter), centred);
         QCOMPARE(index.data(Qt::BackgroundRole).value<QColor>(), background);
-        QCOMPARE(gridLines(), (QStringList{QStringLiteral("Archive"), QStringLiteral("Letters"), QStringLiteral("Plans")}));
+        QCOMPARE(gridLines(),
+                 (QStringList{QStringLiteral("Archive"), QStringLiteral("Letters"), QStringLiteral("Plans")}));
     }
 
     void search_data()
@@ -126,11 +128,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("currentAfter");
         QTest::addColumn<QString>("boxAfter");
-        QTest::newRow("first in description order, any case") << "fin" << "" << "FINAL" << "";
-        QTest::newRow("longer prefix") << "FINE" << "" << "fine print" << "";
-        QTest::newRow("text in the middle is not found")
-            << "print" << "Category Description print not found." << "Plans" << "print";
-        QTest::newRow("empty box") << "" << "Please enter Category Description." << "Plans" << "";
+        QTest::newRow("first in description order, any case") << "fin"
+                                                              << ""
+                                                              << "FINAL"
+                                                              << "";
+        QTest::newRow("longer prefix") << "FINE"
+                                       << ""
+                                       << "fine print"
+                                       << "";
+        QTest::newRow("text in the middle is not found") << "print"
+                                                         << "Category Description print not found."
+                                                         << "Plans"
+                                                         << "print";
+        QTest::newRow("empty box") << ""
+                                   << "Please enter Category Description."
+                                   << "Plans"
+                                   << "";
     }
 
     void search()

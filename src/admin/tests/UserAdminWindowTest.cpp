@@ -36,10 +36,7 @@ class UserAdminWindowTest : public QObject {
     {
         return window.findChild<widgets::GradientPanel*>(QStringLiteral("RbPanel1"))->caption();
     }
-    void selectUser(int userId)
-    {
-        QVERIFY(users().locate(QStringLiteral("User_ID"), userId));
-    }
+    void selectUser(int userId) { QVERIFY(users().locate(QStringLiteral("User_ID"), userId)); }
 
     // The dialog's boxes filled and Save pressed.
     void fillAndSave(const QString& callName, const QString& login, const QString& password, const QString& level,
@@ -137,12 +134,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::addColumn<QColor>("background");
         const QColor grey(229, 229, 229);
-        QTest::newRow("user id") << 0 << "User ID" << "2" << true << 64 << grey;
-        QTest::newRow("call name") << 1 << "Call Name" << "Bo Clerk" << false << 175 << QColor(Qt::white);
-        QTest::newRow("user name") << 2 << "User Name" << "bo" << false << 116 << grey;
-        QTest::newRow("security level") << 3 << "Security Level" << "2" << true << 110 << QColor(Qt::white);
-        QTest::newRow("department") << 4 << "Department" << "Office" << false << 135 << grey;
-        QTest::newRow("saved by") << 5 << "User ID2" << "0" << true << 64 << QColor(Qt::white);
+        QTest::newRow("user id") << 0 << "User ID"
+                                 << "2" << true << 64 << grey;
+        QTest::newRow("call name") << 1 << "Call Name"
+                                   << "Bo Clerk" << false << 175 << QColor(Qt::white);
+        QTest::newRow("user name") << 2 << "User Name"
+                                   << "bo" << false << 116 << grey;
+        QTest::newRow("security level") << 3 << "Security Level"
+                                        << "2" << true << 110 << QColor(Qt::white);
+        QTest::newRow("department") << 4 << "Department"
+                                    << "Office" << false << 135 << grey;
+        QTest::newRow("saved by") << 5 << "User ID2"
+                                  << "0" << true << 64 << QColor(Qt::white);
     }
 
     void gridColumns()
@@ -169,7 +172,8 @@ private Q_SLOTS:
         const QModelIndex index = model->index(boRow, column);
         QCOMPARE(index.data().toString(), cell);
         const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
-        const auto titleAlignment = Qt::Alignment(model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
+        const auto titleAlignment =
+            Qt::Alignment(model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
         QCOMPARE(bool(alignment & Qt::AlignHCenter), centred);
         QCOMPARE(bool(titleAlignment & Qt::AlignHCenter), centred);
         QCOMPARE(index.data(Qt::BackgroundRole).value<QColor>(), background);
@@ -195,15 +199,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message"); // empty: none
         QTest::addColumn<QString>("currentAfter");
         QTest::addColumn<QString>("boxAfter");
-        QTest::newRow("prefix in lower case finds the first in table order")
-            << "ad" << false << "" << "Ada Admin" << "";
-        QTest::newRow("prefix in upper case") << "ADR" << false << "" << "ADRIAN Best" << "";
-        QTest::newRow("prefix in mixed case") << "aDrIaN b" << false << "" << "ADRIAN Best" << "";
+        QTest::newRow("prefix in lower case finds the first in table order") << "ad" << false << ""
+                                                                             << "Ada Admin"
+                                                                             << "";
+        QTest::newRow("prefix in upper case") << "ADR" << false << ""
+                                              << "ADRIAN Best"
+                                              << "";
+        QTest::newRow("prefix in mixed case") << "aDrIaN b" << false << ""
+                                              << "ADRIAN Best"
+                                              << "";
         QTest::newRow("text in the middle of a name is not found")
-            << "Adams" << false << "User Call Name Adams not found." << "Bo Clerk" << "Adams";
-        QTest::newRow("empty box") << "" << false << "Please enter User Call Name." << "Bo Clerk" << "";
-        QTest::newRow("Enter searches") << "mia" << true << "" << "Mia Adams" << "";
-        QTest::newRow("Enter with nothing found") << "zz" << true << "User Call Name zz not found." << "Bo Clerk"
+            << "Adams" << false << "User Call Name Adams not found."
+            << "Bo Clerk"
+            << "Adams";
+        QTest::newRow("empty box") << "" << false << "Please enter User Call Name."
+                                   << "Bo Clerk"
+                                   << "";
+        QTest::newRow("Enter searches") << "mia" << true << ""
+                                        << "Mia Adams"
+                                        << "";
+        QTest::newRow("Enter with nothing found") << "zz" << true << "User Call Name zz not found."
+                                                  << "Bo Clerk"
                                                   << "zz";
     }
 
@@ -324,14 +340,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("level");
         QTest::addColumn<QString>("message"); // empty: saved
         const QString limit = QString(25, QLatin1Char('p'));
-        QTest::newRow("password of 25 characters is saved") << "cy" << limit << "3" << "";
+        QTest::newRow("password of 25 characters is saved") << "cy" << limit << "3"
+                                                            << "";
         QTest::newRow("password of 26 characters is refused, not cut")
             << "cy" << limit + QLatin1Char('q') << "3" << data::messages::tooLong(QStringLiteral("User_Password"), 25);
         QTest::newRow("level that is not a number")
-            << "cy" << "pw" << "+-" << "Conversion failed when converting the value '+-' to data type smallint.";
+            << "cy"
+            << "pw"
+            << "+-"
+            << "Conversion failed when converting the value '+-' to data type smallint.";
         QTest::newRow("level out of range")
-            << "cy" << "pw" << "40000" << "Conversion failed when converting the value '40000' to data type smallint.";
-        QTest::newRow("login in use") << "bo" << "pw" << "3" << data::messages::loginInUse(QStringLiteral("bo"));
+            << "cy"
+            << "pw"
+            << "40000"
+            << "Conversion failed when converting the value '40000' to data type smallint.";
+        QTest::newRow("login in use") << "bo"
+                                      << "pw"
+                                      << "3" << data::messages::loginInUse(QStringLiteral("bo"));
     }
 
     void refusedInsertKeepsTheDialogOpen()
@@ -374,12 +399,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("level");
         QTest::addColumn<QString>("message");
-        QTest::newRow("row changed by another user since it was read")
-            << true << "pw" << "2" << data::messages::rowChanged();
-        QTest::newRow("password of 26 characters")
-            << false << QString(26, QLatin1Char('p')) << "2" << data::messages::tooLong(QStringLiteral("User_Password"), 25);
+        QTest::newRow("row changed by another user since it was read") << true << "pw"
+                                                                       << "2" << data::messages::rowChanged();
+        QTest::newRow("password of 26 characters") << false << QString(26, QLatin1Char('p')) << "2"
+                                                   << data::messages::tooLong(QStringLiteral("User_Password"), 25);
         QTest::newRow("level that is not a number")
-            << false << "pw" << "-" << "Conversion failed when converting the value '-' to data type smallint.";
+            << false << "pw"
+            << "-"
+            << "Conversion failed when converting the value '-' to data type smallint.";
     }
 
     void refusedUpdateClosesTheDialog()

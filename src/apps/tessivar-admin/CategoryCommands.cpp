@@ -20,8 +20,8 @@ int listCategories(const CommandLine& line)
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print a JSON array instead of lines."));
     parser.addOptions({userOption, json});
     parser.addPositionalArgument(QStringLiteral("connection"), QStringLiteral("Connection string of the vault."));
-    if (!parseCommandLine(parser, line,
-                          QStringLiteral("tessivar-admin category list \"<cs>\" --user <login> [--json]"), 1, 1))
+    if (!parseCommandLine(parser, line, QStringLiteral("tessivar-admin category list \"<cs>\" --user <login> [--json]"),
+                          1, 1))
         return exitSuccess;
     auto dm = openVault(parser.positionalArguments()[0]);
     logInAdministrator(*dm, parser, userOption);

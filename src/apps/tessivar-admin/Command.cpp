@@ -68,8 +68,8 @@ QString readPassword(const QString& variable, const QString& prompt)
 
 int logIn(data::TDataModule1& dm, const QString& login)
 {
-    const QString password = readPassword(QStringLiteral("TESSIVAR_PASSWORD"),
-                                          QStringLiteral("Password of %1: ").arg(login));
+    const QString password =
+        readPassword(QStringLiteral("TESSIVAR_PASSWORD"), QStringLiteral("Password of %1: ").arg(login));
     // The same answer for an unknown login as for a wrong password, as at the login window.
     if (!dm.locateUser(login) || dm.adotUser.text(QStringLiteral("User_Password")) != password)
         throw platform::Failure(QStringLiteral("User Name or Password invalid."));
@@ -97,8 +97,8 @@ int logInAdministrator(data::TDataModule1& dm, const QCommandLineParser& parser,
 void findCategory(data::TDataModule1& dm, const QString& description)
 {
     const QString field = QStringLiteral("Category_Description");
-    if (!dm.adotCategory.locate(field, description)
-        && !dm.adotCategory.locate(field, description, data::LocateOption::CaseInsensitive))
+    if (!dm.adotCategory.locate(field, description) &&
+        !dm.adotCategory.locate(field, description, data::LocateOption::CaseInsensitive))
         throw platform::Failure(
             QStringLiteral("There is no category \"%1\" among those the user may see.").arg(description));
 }

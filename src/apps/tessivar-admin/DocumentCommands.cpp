@@ -107,11 +107,11 @@ public:
             const qint64 secondsLeft = qint64(double(m_totalBytes - m_doneBytes) / rate);
             left = QStringLiteral("%1:%2").arg(secondsLeft / 60).arg(secondsLeft % 60, 2, 10, QLatin1Char('0'));
         }
-        const QString text = QStringLiteral("\r%1/%2 files  %3 of %4  %5/s  %6 left   ")
-                                 .arg(finished)
-                                 .arg(m_sizes.size())
-                                 .arg(byteText(double(m_doneBytes)), byteText(double(m_totalBytes)), byteText(rate),
-                                      left);
+        const QString text =
+            QStringLiteral("\r%1/%2 files  %3 of %4  %5/s  %6 left   ")
+                .arg(finished)
+                .arg(m_sizes.size())
+                .arg(byteText(double(m_doneBytes)), byteText(double(m_totalBytes)), byteText(rate), left);
         std::fputs(qPrintable(text), stderr);
         std::fflush(stderr);
         m_shown = true;
@@ -213,8 +213,9 @@ int runList(const CommandLine& line)
     const QCommandLineOption category(QStringLiteral("category"),
                                       QStringLiteral("Only documents of this category (may be repeated)."),
                                       QStringLiteral("description"));
-    const QCommandLineOption status(QStringLiteral("status"), QStringLiteral("Only documents with this status, "
-                                                                             "such as NEW, IN or OUT."),
+    const QCommandLineOption status(QStringLiteral("status"),
+                                    QStringLiteral("Only documents with this status, "
+                                                   "such as NEW, IN or OUT."),
                                     QStringLiteral("status"));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print a JSON array instead of lines."));
     parser.addOptions({category, status, json});
@@ -264,8 +265,8 @@ int runList(const CommandLine& line)
                                          {QStringLiteral("changed"), changed},
                                          {QStringLiteral("user"), userName}});
             else
-                line.out << no << '\t' << documentStatus << '\t' << description << '\t' << fileName << '\t'
-                         << changed << '\t' << userName << '\n';
+                line.out << no << '\t' << documentStatus << '\t' << description << '\t' << fileName << '\t' << changed
+                         << '\t' << userName << '\n';
         }
         documents.close();
     }

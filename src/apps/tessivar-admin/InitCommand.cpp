@@ -27,9 +27,9 @@ int runInit(const CommandLine& line)
                                                           "by level-1 users only)."),
                                            QStringLiteral("level"), QStringLiteral("1"));
     parser.addOptions({admin, password, callName, category, categoryLevel});
-    const QString usage = QStringLiteral(
-        "tessivar-admin init \"<connection string>\" --admin <login> --password <password> "
-        "[--call-name <name>] [--category <description>]... [--category-level <level>]");
+    const QString usage =
+        QStringLiteral("tessivar-admin init \"<connection string>\" --admin <login> --password <password> "
+                       "[--call-name <name>] [--category <description>]... [--category-level <level>]");
     // The command checks its positional arguments itself, to name each problem.
     if (!parseCommandLine(parser, line, usage, 0, std::numeric_limits<qsizetype>::max()))
         return exitSuccess;
@@ -61,8 +61,7 @@ int runInit(const CommandLine& line)
         QList<data::FirstCategory> categories;
         for (const QString& description : parser.values(category))
             categories.append({description, level});
-        data::initVault(settings, {parser.value(admin), parser.value(password), parser.value(callName)},
-                        categories);
+        data::initVault(settings, {parser.value(admin), parser.value(password), parser.value(callName)}, categories);
         line.out << "Created a Tessivar vault with administrator \"" << parser.value(admin) << "\".\n";
         return exitSuccess;
     } catch (const platform::Failure& failure) {

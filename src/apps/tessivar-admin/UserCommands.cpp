@@ -25,8 +25,8 @@ void refuseCapitals(const QString& what, const QString& text)
 
 QString newPassword()
 {
-    const QString password = readPassword(QStringLiteral("TESSIVAR_NEW_PASSWORD"),
-                                          QStringLiteral("Password of the new or changed user: "));
+    const QString password =
+        readPassword(QStringLiteral("TESSIVAR_NEW_PASSWORD"), QStringLiteral("Password of the new or changed user: "));
     refuseCapitals(QStringLiteral("password"), password);
     return password;
 }
@@ -37,8 +37,8 @@ int listUsers(const CommandLine& line)
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print a JSON array instead of lines."));
     parser.addOptions({userOption, json});
     parser.addPositionalArgument(QStringLiteral("connection"), QStringLiteral("Connection string of the vault."));
-    if (!parseCommandLine(parser, line, QStringLiteral("tessivar-admin user list \"<cs>\" --user <login> [--json]"),
-                          1, 1))
+    if (!parseCommandLine(parser, line, QStringLiteral("tessivar-admin user list \"<cs>\" --user <login> [--json]"), 1,
+                          1))
         return exitSuccess;
     auto dm = openVault(parser.positionalArguments()[0]);
     logInAdministrator(*dm, parser, userOption);

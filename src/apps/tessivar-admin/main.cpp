@@ -16,20 +16,19 @@
 
 namespace {
 
-const char* const overview =
-    "usage: tessivar-admin <command> [arguments] [--help]\n"
-    "\n"
-    "Commands:\n"
-    "  init \"<cs>\" --admin <login> --password <password>   create a vault\n"
-    "  user add|edit|list \"<cs>\" --user <login> ...        manage users\n"
-    "  category add|edit|list \"<cs>\" --user <login> ...    manage categories\n"
-    "  import \"<cs>\" --user <login> --category <description> <file or folder>...\n"
-    "  list \"<cs>\" [--category <description>] [--status <status>]\n"
-    "  history \"<cs>\" <document no>\n"
-    "\n"
-    "<cs> is a connection string such as \"Provider=SQLite;Data Source=vault.db\".\n"
-    "The password of --user comes from TESSIVAR_PASSWORD or a prompt on a terminal.\n"
-    "Options: --help, --version\n";
+const char* const overview = "usage: tessivar-admin <command> [arguments] [--help]\n"
+                             "\n"
+                             "Commands:\n"
+                             "  init \"<cs>\" --admin <login> --password <password>   create a vault\n"
+                             "  user add|edit|list \"<cs>\" --user <login> ...        manage users\n"
+                             "  category add|edit|list \"<cs>\" --user <login> ...    manage categories\n"
+                             "  import \"<cs>\" --user <login> --category <description> <file or folder>...\n"
+                             "  list \"<cs>\" [--category <description>] [--status <status>]\n"
+                             "  history \"<cs>\" <document no>\n"
+                             "\n"
+                             "<cs> is a connection string such as \"Provider=SQLite;Data Source=vault.db\".\n"
+                             "The password of --user comes from TESSIVAR_PASSWORD or a prompt on a terminal.\n"
+                             "Options: --help, --version\n";
 
 } // namespace
 

@@ -98,18 +98,18 @@ private Q_SLOTS:
                           QStringLiteral("Letters")})
                      .exitCode,
                  0);
-        const Outcome user = runTool(expand({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("<cs>"),
-                                             QStringLiteral("--user"), QStringLiteral("ada"), QStringLiteral("--login"),
-                                             QStringLiteral("bo"), QStringLiteral("--name"), QStringLiteral("Bo Clerk"),
-                                             QStringLiteral("--level"), QStringLiteral("2")}),
-                                     QStringLiteral("pw"), QStringLiteral("bo"));
+        const Outcome user = runTool(
+            expand({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("<cs>"), QStringLiteral("--user"),
+                    QStringLiteral("ada"), QStringLiteral("--login"), QStringLiteral("bo"), QStringLiteral("--name"),
+                    QStringLiteral("Bo Clerk"), QStringLiteral("--level"), QStringLiteral("2")}),
+            QStringLiteral("pw"), QStringLiteral("bo"));
         QCOMPARE(user.err, QString());
         QCOMPARE(user.out, QStringLiteral("Added user \"bo\".\n"));
-        const Outcome category = runTool(expand({QStringLiteral("category"), QStringLiteral("add"),
-                                                 QStringLiteral("<cs>"), QStringLiteral("--user"), QStringLiteral("ada"),
-                                                 QStringLiteral("--description"), QStringLiteral("Invoices"),
-                                                 QStringLiteral("--level"), QStringLiteral("2")}),
-                                         QStringLiteral("pw"));
+        const Outcome category =
+            runTool(expand({QStringLiteral("category"), QStringLiteral("add"), QStringLiteral("<cs>"),
+                            QStringLiteral("--user"), QStringLiteral("ada"), QStringLiteral("--description"),
+                            QStringLiteral("Invoices"), QStringLiteral("--level"), QStringLiteral("2")}),
+                    QStringLiteral("pw"));
         QCOMPARE(category.exitCode, 0);
         writeFile(m_files->filePath(QStringLiteral("share/a.txt")), "alpha");
         writeFile(m_files->filePath(QStringLiteral("share/sub/b.txt")), "beta beta");
@@ -133,8 +133,8 @@ private Q_SLOTS:
                            QStringLiteral("--user"), QStringLiteral("ada")}
             << QStringLiteral("pw") << QStringLiteral("ada\tada\t1\tAdministration\nbo\tBo Clerk\t2\t\n");
         QTest::newRow("user list as JSON")
-            << QStringList{QStringLiteral("user"), QStringLiteral("list"), QStringLiteral("<cs>"),
-                           QStringLiteral("--user"), QStringLiteral("ada"), QStringLiteral("--json")}
+            << QStringList{QStringLiteral("user"),   QStringLiteral("list"), QStringLiteral("<cs>"),
+                           QStringLiteral("--user"), QStringLiteral("ada"),  QStringLiteral("--json")}
             << QStringLiteral("pw")
             << QStringLiteral("[{\"department\":\"Administration\",\"level\":1,\"login\":\"ada\",\"name\":\"ada\"},"
                               "{\"department\":\"\",\"level\":2,\"login\":\"bo\",\"name\":\"Bo Clerk\"}]\n");
@@ -144,9 +144,8 @@ private Q_SLOTS:
             << QStringLiteral("pw") << QStringLiteral("Invoices\t2\nLetters\t1\n");
         QTest::newRow("list of a vault without documents prints nothing")
             << QStringList{QStringLiteral("list"), QStringLiteral("<cs>")} << QString() << QString();
-        QTest::newRow("version of the full build")
-            << QStringList{QStringLiteral("--version")} << QString()
-            << QStringLiteral("tessivar-admin " TESSIVAR_VERSION "\n");
+        QTest::newRow("version of the full build") << QStringList{QStringLiteral("--version")} << QString()
+                                                   << QStringLiteral("tessivar-admin " TESSIVAR_VERSION "\n");
     }
 
     void commandsPrintOneLinePerItem()
@@ -174,8 +173,8 @@ private Q_SLOTS:
                                         << QStringLiteral("unknown action \"frob\"; use add, edit or list");
         QTest::newRow("unknown option") << args("list|<cs>|--colour") << pw << 2
                                         << QStringLiteral("Unknown option 'colour'");
-        QTest::newRow("user without --user") << args("user|list|<cs>") << pw << 2
-                                             << QStringLiteral("the option --user <login> is missing");
+        QTest::newRow("user without --user")
+            << args("user|list|<cs>") << pw << 2 << QStringLiteral("the option --user <login> is missing");
         QTest::newRow("wrong password") << args("user|list|<cs>|--user|ada") << QStringLiteral("nope") << 1
                                         << QStringLiteral("User Name or Password invalid.");
         QTest::newRow("unknown login") << args("category|list|<cs>|--user|zed") << pw << 1
@@ -185,12 +184,10 @@ private Q_SLOTS:
             << QStringLiteral("No password: set TESSIVAR_PASSWORD or run the command on a terminal.");
         QTest::newRow("level 2 administers") << args("category|list|<cs>|--user|bo") << QStringLiteral("bo") << 1
                                              << QStringLiteral("Only Security Level 1 can access Administration.");
-        QTest::newRow("user add without level")
-            << args("user|add|<cs>|--user|ada|--login|cy|--name|Cy") << pw << 2
-            << QStringLiteral("the option --level is missing");
-        QTest::newRow("level not a number") << args("user|add|<cs>|--user|ada|--login|cy|--name|Cy|--level|high")
-                                            << pw << 2
-                                            << QStringLiteral("--level: \"high\" is not a number from 1 to 32767");
+        QTest::newRow("user add without level") << args("user|add|<cs>|--user|ada|--login|cy|--name|Cy") << pw << 2
+                                                << QStringLiteral("the option --level is missing");
+        QTest::newRow("level not a number") << args("user|add|<cs>|--user|ada|--login|cy|--name|Cy|--level|high") << pw
+                                            << 2 << QStringLiteral("--level: \"high\" is not a number from 1 to 32767");
         QTest::newRow("capital login") << args("user|add|<cs>|--user|ada|--login|Cy|--name|Cy|--level|2") << pw << 1
                                        << QStringLiteral("The login name must be given in lower case");
         QTest::newRow("login taken, refused by the procedure")
@@ -198,12 +195,11 @@ private Q_SLOTS:
             << QStringLiteral("The login name \"bo\" is already in use.");
         QTest::newRow("edit of an unknown user") << args("user|edit|<cs>|zed|--user|ada|--level|2") << pw << 1
                                                  << QStringLiteral("There is no user with the login \"zed\".");
-        QTest::newRow("edit of an unknown category")
-            << args("category|edit|<cs>|Memos|--user|ada|--level|2") << pw << 1
-            << QStringLiteral("There is no category \"Memos\"");
-        QTest::newRow("import of a missing file") << args("import|<cs>|--user|ada|--category|Letters|<files>/nope")
-                                                  << pw << 2
-                                                  << QStringLiteral("/nope\" is neither a file nor a folder");
+        QTest::newRow("edit of an unknown category") << args("category|edit|<cs>|Memos|--user|ada|--level|2") << pw << 1
+                                                     << QStringLiteral("There is no category \"Memos\"");
+        QTest::newRow("import of a missing file")
+            << args("import|<cs>|--user|ada|--category|Letters|<files>/nope") << pw << 2
+            << QStringLiteral("/nope\" is neither a file nor a folder");
         QTest::newRow("import without category") << args("import|<cs>|--user|ada|<files>/share") << pw << 2
                                                  << QStringLiteral("the option --category <description> is missing");
         QTest::newRow("import into a category above the user")
@@ -211,12 +207,12 @@ private Q_SLOTS:
             << QStringLiteral("There is no category \"Letters\" among those the user may see.");
         QTest::newRow("batch of none") << args("import|<cs>|--user|ada|--category|Letters|--batch|0|<files>/share")
                                        << pw << 2 << QStringLiteral("--batch: \"0\" is not a positive number");
-        QTest::newRow("list of an unknown category") << args("list|<cs>|--category|Memos") << pw << 1
-                                                     << QStringLiteral("There is no category \"Memos\"");
-        QTest::newRow("history of a word") << args("history|<cs>|seven") << pw << 2
-                                           << QStringLiteral("\"seven\" is not a document number");
-        QTest::newRow("history of a missing document") << args("history|<cs>|7") << pw << 1
-                                                       << QStringLiteral("There is no document number 7.");
+        QTest::newRow("list of an unknown category")
+            << args("list|<cs>|--category|Memos") << pw << 1 << QStringLiteral("There is no category \"Memos\"");
+        QTest::newRow("history of a word")
+            << args("history|<cs>|seven") << pw << 2 << QStringLiteral("\"seven\" is not a document number");
+        QTest::newRow("history of a missing document")
+            << args("history|<cs>|7") << pw << 1 << QStringLiteral("There is no document number 7.");
         QTest::newRow("unsupported provider") << args("list|Provider=SQLOLEDB.1;Data Source=OFFICE") << pw << 1
                                               << QStringLiteral("The provider \"SQLOLEDB.1\" is not supported");
     }
@@ -235,11 +231,11 @@ private Q_SLOTS:
 
     void newUserWithoutPasswordIsRefused()
     {
-        const Outcome outcome = runTool(expand({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("<cs>"),
-                                                QStringLiteral("--user"), QStringLiteral("ada"), QStringLiteral("--login"),
-                                                QStringLiteral("cy"), QStringLiteral("--name"), QStringLiteral("Cy"),
-                                                QStringLiteral("--level"), QStringLiteral("2")}),
-                                        QStringLiteral("pw"));
+        const Outcome outcome = runTool(
+            expand({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("<cs>"), QStringLiteral("--user"),
+                    QStringLiteral("ada"), QStringLiteral("--login"), QStringLiteral("cy"), QStringLiteral("--name"),
+                    QStringLiteral("Cy"), QStringLiteral("--level"), QStringLiteral("2")}),
+            QStringLiteral("pw"));
         QCOMPARE(outcome.err, QStringLiteral("tessivar-admin user: No password: set TESSIVAR_NEW_PASSWORD or run the "
                                              "command on a terminal.\n"));
         QCOMPARE(outcome.exitCode, 1);
@@ -260,7 +256,8 @@ private Q_SLOTS:
             for (const char* action : {"add", "edit", "list"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(command), QLatin1String(action))))
                     << QStringList{QString::fromLatin1(command), QString::fromLatin1(action), QStringLiteral("--help")}
-                    << QStringLiteral("usage: tessivar-admin %1 %2 ").arg(QLatin1String(command), QLatin1String(action));
+                    << QStringLiteral("usage: tessivar-admin %1 %2 ")
+                           .arg(QLatin1String(command), QLatin1String(action));
     }
 
     void helpForEveryCommand()
@@ -275,12 +272,11 @@ private Q_SLOTS:
 
     void editsGoThroughTheProcedures()
     {
-        const Outcome edited = runTool(expand({QStringLiteral("user"), QStringLiteral("edit"), QStringLiteral("<cs>"),
-                                               QStringLiteral("bo"), QStringLiteral("--user"), QStringLiteral("ada"),
-                                               QStringLiteral("--level"), QStringLiteral("1"),
-                                               QStringLiteral("--department"), QStringLiteral("Sales"),
-                                               QStringLiteral("--new-password")}),
-                                       QStringLiteral("pw"), QStringLiteral("fresh"));
+        const Outcome edited = runTool(
+            expand({QStringLiteral("user"), QStringLiteral("edit"), QStringLiteral("<cs>"), QStringLiteral("bo"),
+                    QStringLiteral("--user"), QStringLiteral("ada"), QStringLiteral("--level"), QStringLiteral("1"),
+                    QStringLiteral("--department"), QStringLiteral("Sales"), QStringLiteral("--new-password")}),
+            QStringLiteral("pw"), QStringLiteral("fresh"));
         QCOMPARE(edited.err, QString());
         QCOMPARE(edited.exitCode, 0);
         // bo is level 1 now, with the new password, and administers himself.
@@ -290,15 +286,17 @@ private Q_SLOTS:
         QCOMPARE(listed.err, QString());
         QCOMPARE(lines(listed.out).value(1), QStringLiteral("bo\tBo Clerk\t1\tSales"));
 
-        const Outcome renamed = runTool(
-            expand({QStringLiteral("category"), QStringLiteral("edit"), QStringLiteral("<cs>"), QStringLiteral("invoices"),
-                    QStringLiteral("--user"), QStringLiteral("bo"), QStringLiteral("--description"),
-                    QStringLiteral("Bills"), QStringLiteral("--level"), QStringLiteral("3")}),
-            QStringLiteral("fresh"));
+        const Outcome renamed =
+            runTool(expand({QStringLiteral("category"), QStringLiteral("edit"), QStringLiteral("<cs>"),
+                            QStringLiteral("invoices"), QStringLiteral("--user"), QStringLiteral("bo"),
+                            QStringLiteral("--description"), QStringLiteral("Bills"), QStringLiteral("--level"),
+                            QStringLiteral("3")}),
+                    QStringLiteral("fresh"));
         QCOMPARE(renamed.exitCode, 0);
-        const Outcome categories = runTool(expand({QStringLiteral("category"), QStringLiteral("list"),
-                                                   QStringLiteral("<cs>"), QStringLiteral("--user"), QStringLiteral("bo")}),
-                                           QStringLiteral("fresh"));
+        const Outcome categories =
+            runTool(expand({QStringLiteral("category"), QStringLiteral("list"), QStringLiteral("<cs>"),
+                            QStringLiteral("--user"), QStringLiteral("bo")}),
+                    QStringLiteral("fresh"));
         QCOMPARE(categories.out, QStringLiteral("Bills\t3\nLetters\t1\n"));
     }
 
@@ -312,12 +310,12 @@ private Q_SLOTS:
     void importAddsFilesAndFolderTreesAsNewDocuments()
     {
         QFETCH(QStringList, batch);
-        const Outcome imported = runTool(expand(QStringList{QStringLiteral("import"), QStringLiteral("<cs>"),
-                                                            QStringLiteral("--user"), QStringLiteral("bo"),
-                                                            QStringLiteral("--category"), QStringLiteral("invoices"),
-                                                            QStringLiteral("<files>/share"), QStringLiteral("<files>/loose.doc")}
-                                                + batch),
-                                         QStringLiteral("bo"));
+        const Outcome imported =
+            runTool(expand(QStringList{QStringLiteral("import"), QStringLiteral("<cs>"), QStringLiteral("--user"),
+                                       QStringLiteral("bo"), QStringLiteral("--category"), QStringLiteral("invoices"),
+                                       QStringLiteral("<files>/share"), QStringLiteral("<files>/loose.doc")} +
+                           batch),
+                    QStringLiteral("bo"));
         QCOMPARE(imported.err, QString()); // no progress when not on a terminal
         QCOMPARE(imported.exitCode, 0);
         const QString root = m_files->path();
@@ -344,7 +342,8 @@ private Q_SLOTS:
         QCOMPARE(names, QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.pdf"),
                                      QStringLiteral("loose.doc")}));
 
-        const Outcome history = runTool(expand({QStringLiteral("history"), QStringLiteral("<cs>"), QStringLiteral("2")}));
+        const Outcome history =
+            runTool(expand({QStringLiteral("history"), QStringLiteral("<cs>"), QStringLiteral("2")}));
         QCOMPARE(history.exitCode, 0);
         const QStringList entry = lines(history.out).value(0).split(QLatin1Char('\t'));
         QCOMPARE(lines(history.out).size(), 1);
@@ -356,8 +355,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("filter");
         QTest::addColumn<int>("count");
-        QTest::newRow("category with documents") << QStringList{QStringLiteral("--category"), QStringLiteral("Invoices")} << 2;
-        QTest::newRow("category in any letter case") << QStringList{QStringLiteral("--category"), QStringLiteral("letters")} << 1;
+        QTest::newRow("category with documents")
+            << QStringList{QStringLiteral("--category"), QStringLiteral("Invoices")} << 2;
+        QTest::newRow("category in any letter case")
+            << QStringList{QStringLiteral("--category"), QStringLiteral("letters")} << 1;
         QTest::newRow("two categories") << QStringList{QStringLiteral("--category"), QStringLiteral("Letters"),
                                                        QStringLiteral("--category"), QStringLiteral("Invoices")}
                                         << 3;
@@ -388,8 +389,8 @@ private Q_SLOTS:
         const Outcome listed = runTool(expand(QStringList{QStringLiteral("list"), QStringLiteral("<cs>")} + filter));
         QCOMPARE(listed.err, QString());
         QCOMPARE(lines(listed.out).size(), count);
-        const Outcome json = runTool(expand(QStringList{QStringLiteral("list"), QStringLiteral("<cs>"),
-                                                        QStringLiteral("--json")} + filter));
+        const Outcome json = runTool(
+            expand(QStringList{QStringLiteral("list"), QStringLiteral("<cs>"), QStringLiteral("--json")} + filter));
         QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).array().size(), count);
     }
 };

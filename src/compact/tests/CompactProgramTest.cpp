@@ -109,8 +109,8 @@ private Q_SLOTS:
             << QStringLiteral("frmMain") << QStringLiteral("btnDocumentAccess") << QSize(185, 71);
         QTest::newRow("administration menu's large button")
             << QStringLiteral("frmAdministration") << QStringLiteral("btnUserAdmin") << QSize(185, 71);
-        QTest::newRow("user list's button") << QStringLiteral("frmAdminUser") << QStringLiteral("btnAdd")
-                                            << QSize(75, 25);
+        QTest::newRow("user list's button")
+            << QStringLiteral("frmAdminUser") << QStringLiteral("btnAdd") << QSize(75, 25);
         QTest::newRow("document window's button")
             << QStringLiteral("frmDocumentAdmin") << QStringLiteral("btnSearch") << QSize(75, 25);
     }
@@ -176,8 +176,8 @@ private Q_SLOTS:
     {
         f->logIn(f->ada, 1);
         const QList<QPair<const char*, const char*>> expected = {
-            {"btnIn", "Import"},      {"btnOut", "Export"}, {"btnNew", "New"},       {"btnHistory", "Report..."},
-            {"btnVC", "History"},     {"btnSearch", "Search"}, {"btnRefresh", "Refresh"}, {"btnClose", "Close"}};
+            {"btnIn", "Import"},  {"btnOut", "Export"},    {"btnNew", "New"},         {"btnHistory", "Report..."},
+            {"btnVC", "History"}, {"btnSearch", "Search"}, {"btnRefresh", "Refresh"}, {"btnClose", "Close"}};
         int previousLeft = -1;
         for (const auto& [name, caption] : expected) {
             auto* button = f->window().RbPanel3->findChild<QPushButton*>(QLatin1String(name));
@@ -269,8 +269,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("one document found") << QStringLiteral("budg")
-                                            << QStringLiteral("Found 1 document(s).\nLetters: budget.xls");
+        QTest::newRow("one document found")
+            << QStringLiteral("budg") << QStringLiteral("Found 1 document(s).\nLetters: budget.xls");
         QTest::newRow("two documents found")
             << QStringLiteral("b") << QStringLiteral("Found 2 document(s).\nLetters: budget.xls\nLetters: bills.txt");
         QTest::newRow("nothing found") << QStringLiteral("zzz") << QStringLiteral("No document found.");

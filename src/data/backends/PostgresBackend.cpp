@@ -56,7 +56,7 @@ QString firstLine(const char* text)
     return message.section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
-template<typename T>
+template <typename T>
 T fromBigEndian(const char* bytes)
 {
     return qFromBigEndian<T>(bytes);
@@ -92,8 +92,8 @@ QVariant decodeValue(Oid type, const char* bytes, int length)
         return QVariant(QDateTime::fromMSecsSinceEpoch(serverEpochMSecs + msecs, Qt::UTC));
     }
     default:
-        throw Failure(QStringLiteral("The database returned a value of a kind this program cannot read (type %1).")
-                          .arg(type));
+        throw Failure(
+            QStringLiteral("The database returned a value of a kind this program cannot read (type %1).").arg(type));
     }
 }
 
@@ -148,8 +148,8 @@ private:
         }
         QByteArray bytes = encode(argument);
         if (bytes.size() > std::numeric_limits<int>::max())
-            throw Failure(QStringLiteral("A value of %1 bytes is too large to send to the database server.")
-                              .arg(bytes.size()));
+            throw Failure(
+                QStringLiteral("A value of %1 bytes is too large to send to the database server.").arg(bytes.size()));
         m_lengths.push_back(int(bytes.size()));
         m_storage.push_back(std::move(bytes));
         // constData() of an empty array is "", never null, so a 0-byte value
@@ -198,8 +198,8 @@ private:
         case FieldKind::DateTime: {
             const QDateTime time = argument.value.toDateTime();
             if (!time.isValid())
-                throw Failure(QStringLiteral("The value \"%1\" is not a valid date and time.")
-                                  .arg(argument.value.toString()));
+                throw Failure(
+                    QStringLiteral("The value \"%1\" is not a valid date and time.").arg(argument.value.toString()));
             const qint64 micros = (time.toMSecsSinceEpoch() - serverEpochMSecs) * 1000;
             QByteArray bytes(sizeof micros, Qt::Uninitialized);
             qToBigEndian(micros, bytes.data());
@@ -237,18 +237,20 @@ PostgresBackend::PostgresBackend(const ConnectionSettings& settings, Session ses
     const QByteArray password = settings.password.toUtf8();
     const QByteArray sslMode = settings.sslMode.isEmpty() ? QByteArrayLiteral("prefer") : settings.sslMode.toUtf8();
     const char* const options = session == Session::ReadOnly ? "-c default_transaction_read_only=on" : "";
-    const char* const keywords[] = {"host", "port", "dbname", "user", "password", "connect_timeout",
-                                    "client_encoding", "application_name", "options", "sslmode", nullptr};
-    const char* const values[] = {host.constData(), port.constData(), database.constData(),
-                                  user.constData(), password.constData(), "10", "UTF8", "Tessivar",
-                                  options, sslMode.constData(), nullptr};
+    const char* const keywords[] = {
+        "host",    "port",    "dbname", "user", "password", "connect_timeout", "client_encoding", "application_name",
+        "options", "sslmode", nullptr};
+    const char* const values[] = {
+        host.constData(), port.constData(), database.constData(), user.constData(), password.constData(), "10", "UTF8",
+        "Tessivar",       options,          sslMode.constData(),  nullptr};
     m_connection.reset(PQconnectdbParams(keywords, values, /*expand_dbname=*/0));
     if (!m_connection)
         throw Failure(QStringLiteral("Not enough memory to connect to the database server."));
     if (PQstatus(m_connection.get()) != CONNECTION_OK)
         throw Failure(QString::fromUtf8(PQerrorMessage(m_connection.get())).trimmed());
     // Server notices are meant for a console; this program has none.
-    PQsetNoticeProcessor(m_connection.get(), [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        m_connection.get(), [](void*, const char*) {}, nullptr);
     if (PQserverVersion(m_connection.get()) < 110000)
         throw Failure(QStringLiteral("The database server runs PostgreSQL %1; Tessivar needs version 11 or later.")
                           .arg(QString::fromUtf8(PQparameterStatus(m_connection.get(), "server_version"))));
@@ -276,7 +278,8 @@ void PostgresBackend::check(const Result& result) const
         return;
     const char* primary = result ? PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     if (PQstatus(m_connection.get()) != CONNECTION_OK)
-        throw Failure(lostConnectionMessage(primary ? firstLine(primary) : firstLine(PQerrorMessage(m_connection.get()))));
+        throw Failure(
+            lostConnectionMessage(primary ? firstLine(primary) : firstLine(PQerrorMessage(m_connection.get()))));
     if (primary)
         throw Failure(QString::fromUtf8(primary));
     const QString message = QString::fromUtf8(PQerrorMessage(m_connection.get())).trimmed();
@@ -294,9 +297,8 @@ PostgresBackend::Result PostgresBackend::execute(const char* sql)
 PostgresBackend::Result PostgresBackend::query(const char* sql, const Parameters& parameters)
 {
     ensureConnected();
-    Result result(PQexecParams(m_connection.get(), sql, parameters.count(), parameters.types(),
-                               parameters.values(), parameters.lengths(), parameters.formats(),
-                               binaryFormat));
+    Result result(PQexecParams(m_connection.get(), sql, parameters.count(), parameters.types(), parameters.values(),
+                               parameters.lengths(), parameters.formats(), binaryFormat));
     check(result);
     return result;
 }
@@ -430,7 +432,8 @@ QList<Row> PostgresBackend::callProcedure(const QString& name, const QList<Argum
         result = query(sql.constData(), parameters);
     } catch (const Failure&) {
         if (PQstatus(m_connection.get()) == CONNECTION_OK) {
-            Result undo(PQexec(m_connection.get(), "ROLLBACK TO SAVEPOINT tessivar_call; RELEASE SAVEPOINT tessivar_call"));
+            Result undo(
+                PQexec(m_connection.get(), "ROLLBACK TO SAVEPOINT tessivar_call; RELEASE SAVEPOINT tessivar_call"));
         }
         throw;
     }

@@ -130,8 +130,7 @@ SqliteBackend::SqliteBackend(const QString& path, Open open)
         // schema is not trusted.
         if (sqlite3_create_function_v2(m_db, "tessivar_fold_case", 1,
                                        SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, &foldCase,
-                                       nullptr, nullptr, nullptr)
-            != SQLITE_OK)
+                                       nullptr, nullptr, nullptr) != SQLITE_OK)
             throwSqliteFailure(m_db);
     } catch (const Failure& failure) {
         sqlite3_close(m_db);
@@ -221,12 +220,12 @@ QList<Row> SqliteBackend::readTable(VaultTable table)
     using K = FieldKind;
     if (table == VaultTable::UserTable) {
         SqliteStatement select(m_db, "SELECT User_ID, User_Call_Name, User_Name, User_Password, User_Security_Level, "
-                                "User_Department, User_ID2, \"Timestamp\" FROM UserTable ORDER BY User_ID");
+                                     "User_Department, User_ID2, \"Timestamp\" FROM UserTable ORDER BY User_ID");
         return select.rows({K::Integer, K::Text, K::Text, K::Bytes, K::SmallInt, K::Text, K::Integer, K::Bytes});
     }
     SqliteStatement select(m_db, "SELECT c.Category_No, c.Category_Description, c.Category_Security_Level, c.User_ID, "
-                            "c.\"Timestamp\", substr(u.User_Call_Name, 1, 25) FROM Category c "
-                            "LEFT JOIN UserTable u ON u.User_ID = c.User_ID ORDER BY c.Category_No");
+                                 "c.\"Timestamp\", substr(u.User_Call_Name, 1, 25) FROM Category c "
+                                 "LEFT JOIN UserTable u ON u.User_ID = c.User_ID ORDER BY c.Category_No");
     return select.rows({K::Integer, K::Text, K::SmallInt, K::Integer, K::Bytes, K::Text});
 }
 
@@ -321,8 +320,8 @@ void SqliteBackend::dropUnusedContainer(const QVariant& containerId)
     if (containerId.isNull())
         return;
     SqliteStatement drop(m_db, "DELETE FROM Container WHERE Container_ID = ?1 "
-                          "AND NOT EXISTS (SELECT 1 FROM LogTable WHERE Container_ID = ?1) "
-                          "AND NOT EXISTS (SELECT 1 FROM Document WHERE Container_ID = ?1)");
+                               "AND NOT EXISTS (SELECT 1 FROM LogTable WHERE Container_ID = ?1) "
+                               "AND NOT EXISTS (SELECT 1 FROM Document WHERE Container_ID = ?1)");
     drop.bind(1, FieldKind::Integer, containerId).run();
 }
 
@@ -348,8 +347,9 @@ QList<Row> SqliteBackend::insertUser(const Arguments& a)
             throw Failure(messages::loginInUse(login.value.toString()));
     }
     const QVariant passwordBytes = password.value.isNull() ? QVariant() : QVariant(password.value.toString().toUtf8());
-    SqliteStatement insert(m_db, "INSERT INTO UserTable (User_Call_Name, User_Name, User_Password, User_Security_Level, "
-                                 "User_Department, User_ID2, \"Timestamp\") VALUES (?, ?, ?, ?, ?, ?, ?)");
+    SqliteStatement insert(m_db,
+                           "INSERT INTO UserTable (User_Call_Name, User_Name, User_Password, User_Security_Level, "
+                           "User_Department, User_ID2, \"Timestamp\") VALUES (?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, callName).bind(2, login).bind(3, FieldKind::Bytes, passwordBytes).bind(4, securityLevel);
     insert.bind(5, department).bind(6, userId2).bind(7, FieldKind::Bytes, nextRowVersion()).run();
     return oneValue(int(sqlite3_last_insert_rowid(m_db)));
@@ -536,22 +536,23 @@ QList<Row> SqliteBackend::findDocuments(const Arguments& a)
     const char* const order = " ORDER BY c.Category_Description, d.Document_Filename, d.Document_No";
     QList<Row> rows;
     if (useIndex) {
-        SqliteStatement select(m_db, QLatin1String(columns)
-                                    + QLatin1String("FROM Document_Name_Index JOIN Document d ON d.Document_No = "
-                                                    "Document_Name_Index.rowid JOIN Category c ON c.Category_No = "
-                                                    "d.Category_No WHERE Document_Name_Index MATCH ? AND "
-                                                    "c.Category_Security_Level >= ?")
-                                    + QLatin1String(order));
+        SqliteStatement select(m_db, QLatin1String(columns) +
+                                         QLatin1String("FROM Document_Name_Index JOIN Document d ON d.Document_No = "
+                                                       "Document_Name_Index.rowid JOIN Category c ON c.Category_No = "
+                                                       "d.Category_No WHERE Document_Name_Index MATCH ? AND "
+                                                       "c.Category_Security_Level >= ?") +
+                                         QLatin1String(order));
         select.bind(1, K::Text, ftsPhrase(folded)).bind(2, securityLevel);
         rows = select.rows({K::Text, K::Integer, K::Integer, K::Text, K::Text});
     } else {
         // Without the index every name is read; the folded compare in SQL
         // spares building rows for the names that do not match.
-        SqliteStatement select(m_db, QLatin1String(columns)
-                                    + QLatin1String("FROM Document d JOIN Category c ON c.Category_No = d.Category_No "
-                                                    "WHERE c.Category_Security_Level >= ? AND (?2 = '' OR "
-                                                    "instr(tessivar_fold_case(d.Document_Filename), ?2) > 0)")
-                                    + QLatin1String(order));
+        SqliteStatement select(m_db,
+                               QLatin1String(columns) +
+                                   QLatin1String("FROM Document d JOIN Category c ON c.Category_No = d.Category_No "
+                                                 "WHERE c.Category_Security_Level >= ? AND (?2 = '' OR "
+                                                 "instr(tessivar_fold_case(d.Document_Filename), ?2) > 0)") +
+                                   QLatin1String(order));
         select.bind(1, securityLevel).bind(2, K::Text, folded.isEmpty() ? QStringLiteral("") : folded);
         rows = select.rows({K::Text, K::Integer, K::Integer, K::Text, K::Text});
     }
@@ -593,8 +594,8 @@ QList<Row> SqliteBackend::insertLogEntry(const Arguments& a)
         throw Failure(messages::doesNotExist(QStringLiteral("Document"), documentNo.value.toLongLong()));
     // A kept version shares the document's container row, never a copy.
     const QVariant containerId = logTexts::keepsContentVersion(description.value.toString())
-        ? document.column(0, FieldKind::Integer)
-        : QVariant();
+                                     ? document.column(0, FieldKind::Integer)
+                                     : QVariant();
     SqliteStatement insert(m_db, QStringLiteral("INSERT INTO LogTable (Document_No, Log_Description, "
                                                 "Document_File_Size, User_ID, Category_No, Status, Logged_At, "
                                                 "Container_ID) VALUES (?, ?, ?, ?, ?, ?, %1, ?)")
@@ -704,13 +705,14 @@ QList<Row> SqliteBackend::releaseCheckOut(const Arguments& a)
     const QVariant holder = document.column(1, K::Integer);
     if (!rowVersion.value.isNull() && document.column(2, K::Bytes).toByteArray() != rowVersion.value.toByteArray())
         throw Failure(messages::rowChanged());
-    if (status.toString() != QLatin1String("OUT") || holder.isNull() || holderId.value.isNull()
-        || holder.toInt() != holderId.value.toInt())
+    if (status.toString() != QLatin1String("OUT") || holder.isNull() || holderId.value.isNull() ||
+        holder.toInt() != holderId.value.toInt())
         throw Failure(messages::notCheckedOutToHolder());
     const QVariant documentCategory = document.column(3, K::Integer);
     const QVariant sizeText = document.column(4, K::Text);
 
-    SqliteStatement checkedIn(m_db, "SELECT 1 FROM LogTable WHERE Document_No = ? AND substr(Log_Description, 1, 3) = 'IN:'");
+    SqliteStatement checkedIn(m_db,
+                              "SELECT 1 FROM LogTable WHERE Document_No = ? AND substr(Log_Description, 1, 3) = 'IN:'");
     const QString restored = checkedIn.bind(1, documentNo).step() ? QStringLiteral("IN") : QStringLiteral("NEW");
 
     SqliteStatement update(m_db, QStringLiteral("UPDATE Document SET Document_Status = ?, User_ID = ?, "
@@ -789,13 +791,14 @@ QList<Row> SqliteBackend::exportBase(const Arguments& a)
 {
     using K = FieldKind;
     using P = params::usp_q_Export_Base;
-    SqliteStatement select(m_db, "SELECT b.Content_Hash, CASE WHEN b.Container_ID IS d.Container_ID THEN 1 ELSE 0 END, "
-                                 "(SELECT u.User_Call_Name FROM LogTable l LEFT JOIN UserTable u ON u.User_ID = l.User_ID "
-                                 "WHERE l.Document_No = d.Document_No AND l.Container_ID = d.Container_ID "
-                                 "ORDER BY l.Log_No DESC LIMIT 1), d.Last_Changed "
-                                 "FROM Export_Base b JOIN Document d ON d.Document_No = b.Document_No "
-                                 "WHERE b.Document_No = ? AND b.User_ID = ? AND b.Export_Path = ? "
-                                 "ORDER BY b.Export_No DESC LIMIT 1");
+    SqliteStatement select(m_db,
+                           "SELECT b.Content_Hash, CASE WHEN b.Container_ID IS d.Container_ID THEN 1 ELSE 0 END, "
+                           "(SELECT u.User_Call_Name FROM LogTable l LEFT JOIN UserTable u ON u.User_ID = l.User_ID "
+                           "WHERE l.Document_No = d.Document_No AND l.Container_ID = d.Container_ID "
+                           "ORDER BY l.Log_No DESC LIMIT 1), d.Last_Changed "
+                           "FROM Export_Base b JOIN Document d ON d.Document_No = b.Document_No "
+                           "WHERE b.Document_No = ? AND b.User_ID = ? AND b.Export_Path = ? "
+                           "ORDER BY b.Export_No DESC LIMIT 1");
     select.bind(1, argument(a, P::ii_Document_No)).bind(2, argument(a, P::ii_User_ID));
     select.bind(3, argument(a, P::ivc_Export_Path));
     return select.rows({K::Text, K::Integer, K::Text, K::DateTime});
@@ -822,9 +825,10 @@ QList<Row> SqliteBackend::checkInUnchanged(const Arguments& a)
             throw Failure(messages::doesNotExist(QStringLiteral("Document"), documentNo.value.toLongLong()));
         sizeText = update.column(0, FieldKind::Text);
     }
-    SqliteStatement log(m_db, QStringLiteral("INSERT INTO LogTable (Document_No, Log_Description, Document_File_Size, "
-                                             "User_ID, Category_No, Status, Logged_At) VALUES (?, ?, ?, ?, ?, 'IN', %1)")
-                                  .arg(QLatin1String(nowUtc)));
+    SqliteStatement log(m_db,
+                        QStringLiteral("INSERT INTO LogTable (Document_No, Log_Description, Document_File_Size, "
+                                       "User_ID, Category_No, Status, Logged_At) VALUES (?, ?, ?, ?, ?, 'IN', %1)")
+                            .arg(QLatin1String(nowUtc)));
     log.bind(1, documentNo).bind(2, description).bind(3, FieldKind::Text, sizeText).bind(4, userId);
     log.bind(5, categoryNo).run();
     SqliteStatement remove(m_db, "DELETE FROM ImportDocList WHERE ImportList_No = ?");

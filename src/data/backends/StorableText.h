@@ -12,8 +12,8 @@ namespace data {
 inline void requireStorableText(const QList<Argument>& arguments)
 {
     for (const Argument& argument : arguments) {
-        if (argument.kind == FieldKind::Text && argument.value.typeId() == QMetaType::QString
-            && argument.value.toString().contains(QChar(0)))
+        if (argument.kind == FieldKind::Text && argument.value.typeId() == QMetaType::QString &&
+            argument.value.toString().contains(QChar(0)))
             throw platform::Failure(messages::nulCharacter());
     }
 }

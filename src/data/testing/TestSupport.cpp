@@ -71,17 +71,17 @@ PgConnection connectToServer(const ConnectionSettings& settings)
     const QByteArray user = settings.user.toUtf8();
     const QByteArray password = settings.password.toUtf8();
     const QByteArray sslMode = settings.sslMode.isEmpty() ? QByteArrayLiteral("prefer") : settings.sslMode.toUtf8();
-    const char* const keywords[] = {"host", "port", "dbname", "user", "password", "connect_timeout", "sslmode",
-                                    nullptr};
-    const char* const values[] = {host.constData(), port.constData(), database.constData(), user.constData(),
-                                  password.constData(), "10", sslMode.constData(), nullptr};
+    const char* const keywords[] = {"host",    "port", "dbname", "user", "password", "connect_timeout",
+                                    "sslmode", nullptr};
+    const char* const values[] = {
+        host.constData(),    port.constData(), database.constData(), user.constData(), password.constData(), "10",
+        sslMode.constData(), nullptr};
     return PgConnection(PQconnectdbParams(keywords, values, 0));
 }
 
 QString runOnServer(pg_conn* connection, const QString& sql, QString* firstValue)
 {
-    const std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(connection, sql.toUtf8().constData()),
-                                                               &PQclear);
+    const std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(connection, sql.toUtf8().constData()), &PQclear);
     const ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         return QString::fromUtf8(PQerrorMessage(connection)).trimmed();

@@ -49,11 +49,11 @@ QString runOnServer(pg_conn* connection, const QString& sql, QString* firstValue
 // A QtTest main with an application object of its own kind, set up before
 // the test runs (the window tests use the program's own, so that the general
 // error handler is in force as in the program).
-#define TESSIVAR_TEST_MAIN_WITH(ApplicationClass, setUp, TestClass)                                             \
-    int main(int argc, char** argv)                                                                            \
-    {                                                                                                          \
-        ApplicationClass application(argc, argv);                                                              \
-        setUp;                                                                                                 \
-        TestClass test;                                                                                        \
-        return QTest::qExec(&test, argc, argv);                                                                \
+#define TESSIVAR_TEST_MAIN_WITH(ApplicationClass, setUp, TestClass)                                                    \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        ApplicationClass application(argc, argv);                                                                      \
+        setUp;                                                                                                         \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }

@@ -60,7 +60,8 @@ TestVault::~TestVault()
         return;
     try {
         ConnectionSettings server = ConnectionSettings::parse(m_serverString);
-        runOnMaintenanceDatabase(server, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_settings.database));
+        runOnMaintenanceDatabase(server,
+                                 QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_settings.database));
     } catch (const Failure& failure) {
         qWarning("Could not drop test database: %s", failure.what());
     }

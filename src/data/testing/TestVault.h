@@ -46,15 +46,15 @@ void addBackendRows();
 } // namespace data::testing
 
 // Skips a PostgreSQL row when no test server is configured; use in init().
-#define SKIP_UNLESS_BACKEND(provider)                                                                        \
-    do {                                                                                                     \
-        if ((provider) == int(data::Provider::PostgreSQL) && !data::testing::TestVault::postgresConfigured()) \
-            QSKIP("TESSIVAR_TEST_PG is not set; PostgreSQL rows are skipped");                              \
+#define SKIP_UNLESS_BACKEND(provider)                                                                                  \
+    do {                                                                                                               \
+        if ((provider) == int(data::Provider::PostgreSQL) && !data::testing::TestVault::postgresConfigured())          \
+            QSKIP("TESSIVAR_TEST_PG is not set; PostgreSQL rows are skipped");                                         \
     } while (false)
 
 // The same for a test that needs the row's provider no further; in init().
-#define SKIP_UNCONFIGURED_BACKEND()                                                                        \
-    do {                                                                                                   \
-        QFETCH_GLOBAL(int, provider);                                                                      \
-        SKIP_UNLESS_BACKEND(provider);                                                                     \
+#define SKIP_UNCONFIGURED_BACKEND()                                                                                    \
+    do {                                                                                                               \
+        QFETCH_GLOBAL(int, provider);                                                                                  \
+        SKIP_UNLESS_BACKEND(provider);                                                                                 \
     } while (false)

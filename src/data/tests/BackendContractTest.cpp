@@ -163,10 +163,7 @@ private:
     int addDocument(int categoryNo, const QString& filename, const QVariant& content, int userId = 1);
     int addLog(int documentNo, const QString& description, int userId = 1, int categoryNo = 1);
     void updateDocument(int documentNo, const QString& status, const QVariant& content, const QVariant& rowVersion);
-    QList<Row> documentsOf(int categoryNo)
-    {
-        return call(str("usp_q_Document_Administration"), {integer(categoryNo)});
-    }
+    QList<Row> documentsOf(int categoryNo) { return call(str("usp_q_Document_Administration"), {integer(categoryNo)}); }
     // The document's row of usp_q_Document_Administration.
     Row documentRow(int categoryNo, int documentNo);
     QVariant documentContent(int documentNo);
@@ -208,7 +205,8 @@ void BackendContractTest::initTestCase()
     try {
         server = ConnectionSettings::parse(qEnvironmentVariable("TESSIVAR_TEST_PG"));
     } catch (const platform::Failure& failure) {
-        QFAIL(qPrintable(QStringLiteral("TESSIVAR_TEST_PG is not a usable connection string: %1").arg(failure.message())));
+        QFAIL(qPrintable(
+            QStringLiteral("TESSIVAR_TEST_PG is not a usable connection string: %1").arg(failure.message())));
     }
     QVERIFY2(server.provider == Provider::PostgreSQL, "TESSIVAR_TEST_PG must name a PostgreSQL server");
     m_admin = connectToServer(server);
@@ -258,9 +256,9 @@ int BackendContractTest::addCategory(const QString& description, int level, cons
 
 int BackendContractTest::addDocument(int categoryNo, const QString& filename, const QVariant& content, int userId)
 {
-    return call(str("usp_i_Document"), {integer(categoryNo), text(filename), text(QStringLiteral("NEW")), blob(content),
-                                        text(QStringLiteral("%1 Bytes").arg(content.toByteArray().size())),
-                                        integer(userId)})
+    return call(str("usp_i_Document"),
+                {integer(categoryNo), text(filename), text(QStringLiteral("NEW")), blob(content),
+                 text(QStringLiteral("%1 Bytes").arg(content.toByteArray().size())), integer(userId)})
         .at(0)
         .at(0)
         .toInt();
@@ -278,7 +276,8 @@ int BackendContractTest::addLog(int documentNo, const QString& description, int 
 void BackendContractTest::updateDocument(int documentNo, const QString& status, const QVariant& content,
                                          const QVariant& rowVersion)
 {
-    const QVariant size = content.isNull() ? QVariant() : QVariant(QStringLiteral("%1 Bytes").arg(content.toByteArray().size()));
+    const QVariant size =
+        content.isNull() ? QVariant() : QVariant(QStringLiteral("%1 Bytes").arg(content.toByteArray().size()));
     const QList<Row> rows = call(str("usp_u_Document"), {integer(documentNo), text(status), blob(content), text(size),
                                                          integer(1), bytes(rowVersion)});
     QCOMPARE(rows, QList<Row>{Row{}});
@@ -344,8 +343,8 @@ QString BackendContractTest::valueBehindTheBack(const char* sqliteSql, const cha
     }
     const PgConnection connection = connectToServer(m_settings);
     QString value;
-    if (PQstatus(connection.get()) != CONNECTION_OK
-        || !runOnServer(connection.get(), QString::fromUtf8(postgresSql), &value).isEmpty())
+    if (PQstatus(connection.get()) != CONNECTION_OK ||
+        !runOnServer(connection.get(), QString::fromUtf8(postgresSql), &value).isEmpty())
         return failed;
     return value;
 }
@@ -364,8 +363,7 @@ bool BackendContractTest::documentContainerIsIndexed()
                               "JOIN pragma_index_info(l.name) AS i WHERE i.name = 'Container_ID'",
                               "SELECT count(*) FROM pg_index x JOIN pg_attribute a ON a.attrelid = x.indrelid "
                               "AND a.attnum = x.indkey[0] WHERE x.indrelid = 'document'::regclass "
-                              "AND x.indnatts = 1 AND a.attname = 'container_id'")
-        == QStringLiteral("1");
+                              "AND x.indnatts = 1 AND a.attname = 'container_id'") == QStringLiteral("1");
 }
 
 // Schema ----------------------------------------------------------------------
@@ -402,8 +400,8 @@ void BackendContractTest::schemaStepMustRecordItsVersion()
                  messages::schemaStepFailed(next, messages::schemaVersionNotRecorded(next)));
         QCOMPARE(m_vault->schemaVersion(), currentSchemaVersion);
         QVERIFY(!m_vault->inTransaction());
-        m_vault->applySchemaStep(next, table + QStringLiteral("INSERT INTO vault_info (schema_version) VALUES (%1);")
-                                                   .arg(next));
+        m_vault->applySchemaStep(
+            next, table + QStringLiteral("INSERT INTO vault_info (schema_version) VALUES (%1);").arg(next));
         QCOMPARE(m_vault->schemaVersion(), next);
     });
 }
@@ -434,8 +432,8 @@ void BackendContractTest::versionOneVaultIsUpgraded()
         const std::unique_ptr<Backend> second = connectBackend(m_settings, OpenMode::NewVault);
         m_vault = m_testVault->connect();
         QCOMPARE(m_vault->schemaVersion(), currentSchemaVersion);
-        QFile step(QStringLiteral(":/tessivar/schema/%1/").arg(m_backend)
-                   + QDir(QStringLiteral(":/tessivar/schema/%1").arg(m_backend)).entryList().value(1));
+        QFile step(QStringLiteral(":/tessivar/schema/%1/").arg(m_backend) +
+                   QDir(QStringLiteral(":/tessivar/schema/%1").arg(m_backend)).entryList().value(1));
         QVERIFY(step.open(QIODevice::ReadOnly));
         QCOMPARE(failureOf([&] { second->applySchemaStep(2, QString::fromUtf8(step.readAll())); }), QString());
         QCOMPARE(second->schemaVersion(), currentSchemaVersion);
@@ -468,16 +466,15 @@ void BackendContractTest::insertUser_data()
 
     for (const QString& backend : {sqliteBackend, postgresBackend}) {
         QTest::addRow("%s: every field", qPrintable(backend))
-            << backend << QVariant(str("Ada Byron")) << QVariant(str("ada")) << QVariant(str("pw 1"))
-            << QVariant(1) << QVariant(str("Research")) << QVariant(7) << QVariant(QByteArray("pw 1"))
-            << QVariant(1);
+            << backend << QVariant(str("Ada Byron")) << QVariant(str("ada")) << QVariant(str("pw 1")) << QVariant(1)
+            << QVariant(str("Research")) << QVariant(7) << QVariant(QByteArray("pw 1")) << QVariant(1);
         QTest::addRow("%s: non-ASCII texts", qPrintable(backend))
             << backend << QVariant(QStringLiteral(u"Jürgen Øster")) << QVariant(QStringLiteral(u"jürgen"))
             << QVariant(QStringLiteral(u"pässwörd€")) << QVariant(2) << QVariant(QStringLiteral(u"Qualität"))
             << QVariant(1) << QVariant(QStringLiteral(u"pässwörd€").toUtf8()) << QVariant(2);
         QTest::addRow("%s: nulls where the columns allow them", qPrintable(backend))
-            << backend << QVariant() << QVariant() << QVariant() << QVariant() << QVariant() << QVariant()
-            << QVariant() << QVariant();
+            << backend << QVariant() << QVariant() << QVariant() << QVariant() << QVariant() << QVariant() << QVariant()
+            << QVariant();
     }
 }
 
@@ -565,9 +562,9 @@ void BackendContractTest::updateUser()
         const int userId = addUser(QStringLiteral("ada"), QStringLiteral("Ada"), 2);
         const QByteArray before = userRow(userId).at(7).toByteArray();
         const QList<Row> output =
-            call(str("usp_u_UserTable"), {integer(userId), text(QStringLiteral("Ada Lovelace")), text(QStringLiteral("ada.l")),
-                                          text(QStringLiteral(u"nëw")), smallInt(1), text(QStringLiteral("Analytics")),
-                                          integer(userId), bytes(before)});
+            call(str("usp_u_UserTable"), {integer(userId), text(QStringLiteral("Ada Lovelace")),
+                                          text(QStringLiteral("ada.l")), text(QStringLiteral(u"nëw")), smallInt(1),
+                                          text(QStringLiteral("Analytics")), integer(userId), bytes(before)});
         // The key comes back in the input-output position.
         QCOMPARE(output, QList<Row>{Row{userId}});
         const Row row = userRow(userId);
@@ -605,8 +602,9 @@ void BackendContractTest::duplicateLogin()
         const int usersBefore = int(m_vault->readTable(VaultTable::UserTable).size());
         const QString failure = failureOf([&] {
             if (update)
-                call(str("usp_u_UserTable"), {integer(carol), text(QStringLiteral("Carol")), text(login), text(QStringLiteral("pw")),
-                                              smallInt(1), text(QStringLiteral("Office")), integer(1), bytes({})});
+                call(str("usp_u_UserTable"),
+                     {integer(carol), text(QStringLiteral("Carol")), text(login), text(QStringLiteral("pw")),
+                      smallInt(1), text(QStringLiteral("Office")), integer(1), bytes({})});
             else
                 addUser(login, QStringLiteral("Another"));
         });
@@ -640,7 +638,8 @@ void BackendContractTest::category()
     QFETCH(QVariant, ownerCallName);
     QFETCH(QVariant, userName);
     guarded([&] {
-        const QVariant owner = ownerCallName.isNull() ? QVariant() : QVariant(addUser(QStringLiteral("owner"), ownerCallName.toString()));
+        const QVariant owner =
+            ownerCallName.isNull() ? QVariant() : QVariant(addUser(QStringLiteral("owner"), ownerCallName.toString()));
         const int categoryNo = addCategory(QStringLiteral("Contracts"), 3, owner);
         QVERIFY(categoryNo > 0);
         Row row = categoryRow(categoryNo);
@@ -650,8 +649,9 @@ void BackendContractTest::category()
         QCOMPARE(row.at(5), userName);
 
         const QByteArray version = row.at(4).toByteArray();
-        const QList<Row> output = call(str("usp_u_Category"), {integer(categoryNo), text(QStringLiteral("Letters")),
-                                                               smallInt(QStringLiteral("5")), integer(owner), bytes(version)});
+        const QList<Row> output =
+            call(str("usp_u_Category"), {integer(categoryNo), text(QStringLiteral("Letters")),
+                                         smallInt(QStringLiteral("5")), integer(owner), bytes(version)});
         QCOMPARE(output, QList<Row>{Row{categoryNo}});
         row = categoryRow(categoryNo);
         QCOMPARE(row.mid(0, 4), (Row{categoryNo, str("Letters"), 5, owner}));
@@ -730,8 +730,8 @@ void BackendContractTest::rowVersionRefusal()
         }
         const auto markerValue = [&](const char* value) {
             return entity == QLatin1String("Document check-in") || entity == QLatin1String("Document check-out")
-                ? QVariant(QByteArray(value))
-                : QVariant(str(value));
+                       ? QVariant(QByteArray(value))
+                       : QVariant(str(value));
         };
 
         const QByteArray first = rowVersion();
@@ -778,15 +778,15 @@ void BackendContractTest::tooLongText_data()
         int maxLength;
     };
     const Field fields[] = {
-        {"usp_i_UserTable", 0, "User_Call_Name", 50},      {"usp_i_UserTable", 1, "User_Name", 25},
-        {"usp_i_UserTable", 2, "User_Password", 50},       {"usp_i_UserTable", 4, "User_Department", 25},
-        {"usp_u_UserTable", 1, "User_Call_Name", 50},      {"usp_u_UserTable", 2, "User_Name", 25},
-        {"usp_u_UserTable", 3, "User_Password", 50},       {"usp_u_UserTable", 5, "User_Department", 25},
-        {"usp_i_Category", 0, "Category_Description", 25}, {"usp_u_Category", 1, "Category_Description", 25},
-        {"usp_i_Document", 1, "Document_Filename", 255},   {"usp_i_Document", 2, "Document_Status", 3},
-        {"usp_i_Document", 4, "Document_File_Size", 20},   {"usp_u_Document", 1, "Document_Status", 3},
-        {"usp_u_Document", 3, "Document_File_Size", 20},   {"usp_i_LogTable", 1, "Log_Description", 255},
-        {"usp_i_LogTable", 2, "Document_File_Size", 20},   {"usp_i_LogTable", 5, "Status", 3},
+        {"usp_i_UserTable", 0, "User_Call_Name", 50},       {"usp_i_UserTable", 1, "User_Name", 25},
+        {"usp_i_UserTable", 2, "User_Password", 50},        {"usp_i_UserTable", 4, "User_Department", 25},
+        {"usp_u_UserTable", 1, "User_Call_Name", 50},       {"usp_u_UserTable", 2, "User_Name", 25},
+        {"usp_u_UserTable", 3, "User_Password", 50},        {"usp_u_UserTable", 5, "User_Department", 25},
+        {"usp_i_Category", 0, "Category_Description", 25},  {"usp_u_Category", 1, "Category_Description", 25},
+        {"usp_i_Document", 1, "Document_Filename", 255},    {"usp_i_Document", 2, "Document_Status", 3},
+        {"usp_i_Document", 4, "Document_File_Size", 20},    {"usp_u_Document", 1, "Document_Status", 3},
+        {"usp_u_Document", 3, "Document_File_Size", 20},    {"usp_i_LogTable", 1, "Log_Description", 255},
+        {"usp_i_LogTable", 2, "Document_File_Size", 20},    {"usp_i_LogTable", 5, "Status", 3},
         {"usp_i_ImportDocList", 0, "ImportList_Path", 255},
     };
     for (const QString& backend : {sqliteBackend, postgresBackend}) {
@@ -794,7 +794,8 @@ void BackendContractTest::tooLongText_data()
             for (const bool over : {true, false})
                 QTest::addRow("%s: %s %s %s", qPrintable(backend), field.procedure, field.column,
                               over ? "one character over" : "at the limit")
-                    << backend << str(field.procedure) << field.argument << str(field.column) << field.maxLength << over;
+                    << backend << str(field.procedure) << field.argument << str(field.column) << field.maxLength
+                    << over;
         }
     }
 }
@@ -813,12 +814,16 @@ void BackendContractTest::tooLongText()
         const auto t = [](const char* value) { return text(str(value)); };
         const QHash<QString, QList<Argument>> valid = {
             {str("usp_i_UserTable"), {t("n"), t("login2"), t("pw"), smallInt(1), t("d"), integer(userId)}},
-            {str("usp_u_UserTable"), {integer(userId), t("n"), t("u"), t("pw"), smallInt(1), t("d"), integer(userId), bytes({})}},
+            {str("usp_u_UserTable"),
+             {integer(userId), t("n"), t("u"), t("pw"), smallInt(1), t("d"), integer(userId), bytes({})}},
             {str("usp_i_Category"), {t("c2"), smallInt(1), integer(userId)}},
             {str("usp_u_Category"), {integer(categoryNo), t("c"), smallInt(1), integer(userId), bytes({})}},
-            {str("usp_i_Document"), {integer(categoryNo), t("b.txt"), t("NEW"), blob(QByteArray("y")), t("1 Bytes"), integer(userId)}},
-            {str("usp_u_Document"), {integer(documentNo), t("OUT"), blob({}), t("1 Bytes"), integer(userId), bytes({})}},
-            {str("usp_i_LogTable"), {integer(documentNo), t("OUT:a.txt"), t("1 Bytes"), integer(userId), integer(categoryNo), t("OUT")}},
+            {str("usp_i_Document"),
+             {integer(categoryNo), t("b.txt"), t("NEW"), blob(QByteArray("y")), t("1 Bytes"), integer(userId)}},
+            {str("usp_u_Document"),
+             {integer(documentNo), t("OUT"), blob({}), t("1 Bytes"), integer(userId), bytes({})}},
+            {str("usp_i_LogTable"),
+             {integer(documentNo), t("OUT:a.txt"), t("1 Bytes"), integer(userId), integer(categoryNo), t("OUT")}},
             {str("usp_i_ImportDocList"), {t("/tmp/a.txt"), integer(categoryNo), integer(userId), integer(documentNo)}},
         };
         QList<Argument> arguments = valid.value(procedure);
@@ -849,7 +854,8 @@ void BackendContractTest::nullWhereColumnAllows()
         const int categoryNo = addCategory(QStringLiteral("c"), 1);
         const QVariant none;
         if (entity == QLatin1String("category")) {
-            const int added = call(str("usp_i_Category"), {text(none), smallInt(none), integer(none)}).at(0).at(0).toInt();
+            const int added =
+                call(str("usp_i_Category"), {text(none), smallInt(none), integer(none)}).at(0).at(0).toInt();
             QCOMPARE(categoryRow(added).mid(0, 4), (Row{added, none, none, none}));
             QCOMPARE(categoryRow(added).at(5), none);
         } else if (entity == QLatin1String("document")) {
@@ -860,12 +866,14 @@ void BackendContractTest::nullWhereColumnAllows()
                                        .toInt();
             const Row row = documentRow(categoryNo, documentNo);
             QCOMPARE(row.size(), 8);
-            QCOMPARE((Row{row[0], row[1], row[3], row[5], row[6], row[7]}), (Row{none, none, none, documentNo, none, none}));
+            QCOMPARE((Row{row[0], row[1], row[3], row[5], row[6], row[7]}),
+                     (Row{none, none, none, documentNo, none, none}));
             QCOMPARE(call(str("usp_q_Document_Container"), {integer(documentNo)}), QList<Row>{});
             QCOMPARE(containerCount(), 0);
         } else if (entity == QLatin1String("check-out")) {
             const int documentNo = addDocument(categoryNo, QStringLiteral("a.txt"), QByteArray("abc"));
-            call(str("usp_u_Document"), {integer(documentNo), text(none), blob(none), text(none), integer(none), bytes(none)});
+            call(str("usp_u_Document"),
+                 {integer(documentNo), text(none), blob(none), text(none), integer(none), bytes(none)});
             const Row row = documentRow(categoryNo, documentNo);
             QCOMPARE((Row{row[0], row[1], row[6], row[7]}), (Row{str("a.txt"), none, str("3 Bytes"), none}));
             QCOMPARE(documentContent(documentNo), QVariant(QByteArray("abc")));
@@ -884,12 +892,12 @@ void BackendContractTest::nullWhereColumnAllows()
         } else if (entity == QLatin1String("check-in logged without category")) {
             // A user who sees no category still checks in; the entry keeps its version.
             const int documentNo = addDocument(categoryNo, QStringLiteral("a.txt"), QByteArray("abc"));
-            const int logNo = call(str("usp_i_LogTable"), {integer(documentNo), text(str("IN:a.txt")),
-                                                           text(str("3 Bytes")), integer(1), integer(none),
-                                                           text(str("IN"))})
-                                  .at(0)
-                                  .at(0)
-                                  .toInt();
+            const int logNo =
+                call(str("usp_i_LogTable"), {integer(documentNo), text(str("IN:a.txt")), text(str("3 Bytes")),
+                                             integer(1), integer(none), text(str("IN"))})
+                    .at(0)
+                    .at(0)
+                    .toInt();
             QCOMPARE(valueBehindTheBack("SELECT coalesce(Category_No, 'null') FROM LogTable",
                                         "SELECT coalesce(category_no::text, 'null') FROM logtable"),
                      str("null"));
@@ -899,11 +907,13 @@ void BackendContractTest::nullWhereColumnAllows()
             QCOMPARE(call(str("usp_q_Document_Administration"), {integer(none)}), QList<Row>{});
         } else {
             const int userId = addUser(QStringLiteral("u"));
-            const int entryNo = call(str("usp_i_ImportDocList"), {text(none), integer(none), integer(userId), integer(none)})
-                                    .at(0)
-                                    .at(0)
-                                    .toInt();
-            QCOMPARE(call(str("usp_q_ImportDocList"), {integer(userId)}), (QList<Row>{Row{entryNo, none, none, none, none}}));
+            const int entryNo =
+                call(str("usp_i_ImportDocList"), {text(none), integer(none), integer(userId), integer(none)})
+                    .at(0)
+                    .at(0)
+                    .toInt();
+            QCOMPARE(call(str("usp_q_ImportDocList"), {integer(userId)}),
+                     (QList<Row>{Row{entryNo, none, none, none, none}}));
         }
     });
 }
@@ -962,7 +972,8 @@ void BackendContractTest::logEntryKeepsVersion_data()
         QTest::addRow("%s: OUT:", qPrintable(backend)) << backend << QVariant(str("OUT:a.txt")) << false;
         QTest::addRow("%s: Exported from log table:", qPrintable(backend))
             << backend << QVariant(str("Exported from log table:a.txt")) << false;
-        QTest::addRow("%s: prefix not at the start", qPrintable(backend)) << backend << QVariant(str("x IN:a.txt")) << false;
+        QTest::addRow("%s: prefix not at the start", qPrintable(backend))
+            << backend << QVariant(str("x IN:a.txt")) << false;
         QTest::addRow("%s: no description", qPrintable(backend)) << backend << QVariant() << false;
     }
 }
@@ -974,11 +985,12 @@ void BackendContractTest::logEntryKeepsVersion()
     guarded([&] {
         const int categoryNo = addCategory(QStringLiteral("c"), 1);
         const int documentNo = addDocument(categoryNo, QStringLiteral("a.txt"), QByteArray("content"));
-        const int logNo = call(str("usp_i_LogTable"), {integer(documentNo), text(description), text(QStringLiteral("7 Bytes")),
-                                                       integer(1), integer(categoryNo), text(QStringLiteral("NEW"))})
-                              .at(0)
-                              .at(0)
-                              .toInt();
+        const int logNo =
+            call(str("usp_i_LogTable"), {integer(documentNo), text(description), text(QStringLiteral("7 Bytes")),
+                                         integer(1), integer(categoryNo), text(QStringLiteral("NEW"))})
+                .at(0)
+                .at(0)
+                .toInt();
         const QList<Row> history = call(str("usp_q_Document_Container_History"), {integer(documentNo)});
         QCOMPARE(history.size(), keepsVersion ? 1 : 0);
         const QList<Row> stored = call(str("usp_q_Log_Document_Container"), {integer(logNo)});
@@ -1053,8 +1065,8 @@ void BackendContractTest::documentQueries()
         const int b = addDocument(categoryNo, QStringLiteral("b.txt"), QByteArray("1"), ann);
         addDocument(otherCategoryNo, QStringLiteral("elsewhere.txt"), QByteArray("1"), ann);
         const QByteArray versionBefore = documentRow(categoryNo, a).at(4).toByteArray();
-        call(str("usp_u_Document"), {integer(a), text(QStringLiteral("OUT")), blob({}), text({}), integer(bob),
-                                     bytes(versionBefore)});
+        call(str("usp_u_Document"),
+             {integer(a), text(QStringLiteral("OUT")), blob({}), text({}), integer(bob), bytes(versionBefore)});
         addLog(a, QStringLiteral("New File:a.txt"), ann, categoryNo);
         addLog(a, QStringLiteral("OUT:a.txt"), bob, categoryNo);
         addLog(b, QStringLiteral("New File:b.txt"), ann, categoryNo);
@@ -1077,8 +1089,10 @@ void BackendContractTest::documentQueries()
 
         const QList<Row> log = call(str("usp_q_Document_Log"), {integer(a)});
         QCOMPARE(log.size(), 2);
-        QCOMPARE((Row{log[0][0], log[0][1], log[0][3], log[0][4]}), (Row{a, str("New File:a.txt"), str("Ann"), str("1 Bytes")}));
-        QCOMPARE((Row{log[1][0], log[1][1], log[1][3], log[1][4]}), (Row{a, str("OUT:a.txt"), str("Bob"), str("1 Bytes")}));
+        QCOMPARE((Row{log[0][0], log[0][1], log[0][3], log[0][4]}),
+                 (Row{a, str("New File:a.txt"), str("Ann"), str("1 Bytes")}));
+        QCOMPARE((Row{log[1][0], log[1][1], log[1][3], log[1][4]}),
+                 (Row{a, str("OUT:a.txt"), str("Bob"), str("1 Bytes")}));
         for (const Row& entry : log) {
             const QDateTime logged = entry[2].toDateTime();
             QCOMPARE(logged.offsetFromUtc(), 0);
@@ -1089,7 +1103,8 @@ void BackendContractTest::documentQueries()
         QCOMPARE(documentsOf(otherCategoryNo + 100), QList<Row>{});
         QCOMPARE(call(str("usp_q_Document_Log"), {integer(b + 100)}), QList<Row>{});
         QCOMPARE(call(str("usp_q_Document_Container"), {integer(b + 100)}), QList<Row>{});
-        QCOMPARE(failureOf([&] { addLog(b + 100, QStringLiteral("OUT:x")); }), messages::doesNotExist(str("Document"), b + 100));
+        QCOMPARE(failureOf([&] { addLog(b + 100, QStringLiteral("OUT:x")); }),
+                 messages::doesNotExist(str("Document"), b + 100));
         QCOMPARE(failureOf([&] { addDocument(otherCategoryNo + 100, QStringLiteral("x"), QByteArray("x")); }),
                  messages::doesNotExist(str("Category"), otherCategoryNo + 100));
     });
@@ -1113,7 +1128,8 @@ void BackendContractTest::findDocument_data()
         };
         row("empty text lists every document at the level", QVariant(QString()), 3, beta + gamma);
         row("null text lists every document at the level", QVariant(), 5, gamma);
-        row("level 1 sees every category", QVariant(QString()), 1, QStringList{str("Alpha/Secret plan.txt")} + beta + gamma);
+        row("level 1 sees every category", QVariant(QString()), 1,
+            QStringList{str("Alpha/Secret plan.txt")} + beta + gamma);
         row("level above every category finds nothing", QVariant(QString()), 6, {});
         row("contains, letter case ignored", QVariant(str("REPORT")), 3,
             {str("Beta/Report 100%.txt"), str("Beta/Report_2024.doc"), str("Gamma/report.pdf")});
@@ -1122,7 +1138,8 @@ void BackendContractTest::findDocument_data()
         row("underscore taken literally", QVariant(str("_")), 1, {str("Beta/Report_2024.doc")});
         row("underscore stands for no other character", QVariant(str("t_2")), 1, {str("Beta/Report_2024.doc")});
         row("backslash taken literally", QVariant(str("\\")), 1, {str("Beta/back\\slash.txt")});
-        row("letter case ignored beyond ASCII", QVariant(QStringLiteral(u"äRG")), 1, {QStringLiteral(u"Gamma/Ärger.TXT")});
+        row("letter case ignored beyond ASCII", QVariant(QStringLiteral(u"äRG")), 1,
+            {QStringLiteral(u"Gamma/Ärger.TXT")});
         row("nothing matches", QVariant(str("zzz")), 1, {});
     }
 }
@@ -1170,7 +1187,8 @@ void BackendContractTest::importListPerUser_data()
     for (const QString& backend : {sqliteBackend, postgresBackend}) {
         QTest::addRow("%s: user with two entries", qPrintable(backend))
             << backend << 0 << QStringList{str("/home/ann/a.txt"), str("/home/ann/b.txt")};
-        QTest::addRow("%s: user with one entry", qPrintable(backend)) << backend << 1 << QStringList{str("/home/bob/a.txt")};
+        QTest::addRow("%s: user with one entry", qPrintable(backend))
+            << backend << 1 << QStringList{str("/home/bob/a.txt")};
         QTest::addRow("%s: user without entries", qPrintable(backend)) << backend << 2 << QStringList{};
     }
 }
@@ -1180,17 +1198,20 @@ void BackendContractTest::importListPerUser()
     QFETCH(int, user);
     QFETCH(QStringList, paths);
     guarded([&] {
-        const QList<int> users = {addUser(QStringLiteral("ann")), addUser(QStringLiteral("bob")), addUser(QStringLiteral("cid"))};
+        const QList<int> users = {addUser(QStringLiteral("ann")), addUser(QStringLiteral("bob")),
+                                  addUser(QStringLiteral("cid"))};
         const int categoryNo = addCategory(QStringLiteral("Letters"), 1);
         const int a = addDocument(categoryNo, QStringLiteral("a.txt"), QByteArray("a"));
         const int b = addDocument(categoryNo, QStringLiteral("b.txt"), QByteArray("b"));
         const int missingCategory = categoryNo + 100;
         QHash<QString, Row> expected;
-        const auto addEntry = [&](const QString& path, int category, int userId, int documentNo, const QVariant& description) {
-            const int entryNo = call(str("usp_i_ImportDocList"), {text(path), integer(category), integer(userId), integer(documentNo)})
-                                    .at(0)
-                                    .at(0)
-                                    .toInt();
+        const auto addEntry = [&](const QString& path, int category, int userId, int documentNo,
+                                  const QVariant& description) {
+            const int entryNo =
+                call(str("usp_i_ImportDocList"), {text(path), integer(category), integer(userId), integer(documentNo)})
+                    .at(0)
+                    .at(0)
+                    .toInt();
             expected.insert(path, Row{entryNo, path, category, description, documentNo});
         };
         addEntry(str("/home/ann/a.txt"), categoryNo, users[0], a, str("Letters"));
@@ -1210,7 +1231,10 @@ void BackendContractTest::deleteImportEntry()
     guarded([&] {
         const int userId = addUser(QStringLiteral("ann"));
         const auto add = [&](const char* path) {
-            return call(str("usp_i_ImportDocList"), {text(str(path)), integer(1), integer(userId), integer(1)}).at(0).at(0).toInt();
+            return call(str("usp_i_ImportDocList"), {text(str(path)), integer(1), integer(userId), integer(1)})
+                .at(0)
+                .at(0)
+                .toInt();
         };
         const int first = add("/a");
         const int second = add("/b");
@@ -1251,7 +1275,8 @@ void BackendContractTest::transactionAsWhole()
         addLog(added, QStringLiteral("New File:new.txt"), userId, categoryNo);
         updateDocument(kept, QStringLiteral("IN"), QByteArray("changed"), QVariant());
         addLog(kept, QStringLiteral("IN:kept.txt"), userId, categoryNo);
-        call(str("usp_i_ImportDocList"), {text(QStringLiteral("/x")), integer(categoryNo), integer(userId), integer(added)});
+        call(str("usp_i_ImportDocList"),
+             {text(QStringLiteral("/x")), integer(categoryNo), integer(userId), integer(added)});
         addCategory(QStringLiteral("second"), 2, userId);
         if (commit)
             m_vault->commit();
@@ -1278,8 +1303,9 @@ void BackendContractTest::refusedCallKeepsTransaction()
         // Refused after part of its work could have been done: the new content
         // is stored before the row version is compared.
         QCOMPARE(failureOf([&] {
-                     call(str("usp_u_Document"), {integer(before), text(QStringLiteral("IN")), blob(QByteArray("2")),
-                                                  text(QStringLiteral("1 Bytes")), integer(1), bytes(QByteArray(8, '\xff'))});
+                     call(str("usp_u_Document"),
+                          {integer(before), text(QStringLiteral("IN")), blob(QByteArray("2")),
+                           text(QStringLiteral("1 Bytes")), integer(1), bytes(QByteArray(8, '\xff'))});
                  }),
                  messages::rowChanged());
         QVERIFY(m_vault->inTransaction());
@@ -1337,9 +1363,11 @@ void BackendContractTest::unknownProcedure_data()
             << backend << str("usp_d_ImportDocList(1); DROP TABLE category; --") << 0
             << str("The vault has no procedure usp_d_ImportDocList(1); DROP TABLE category; --.");
         QTest::addRow("%s: too few arguments", qPrintable(backend))
-            << backend << str("usp_d_ImportDocList") << 0 << str("The procedure usp_d_ImportDocList takes 1 arguments, not 0.");
+            << backend << str("usp_d_ImportDocList") << 0
+            << str("The procedure usp_d_ImportDocList takes 1 arguments, not 0.");
         QTest::addRow("%s: too many arguments", qPrintable(backend))
-            << backend << str("USP_D_IMPORTDOCLIST") << 2 << str("The procedure USP_D_IMPORTDOCLIST takes 1 arguments, not 2.");
+            << backend << str("USP_D_IMPORTDOCLIST") << 2
+            << str("The procedure USP_D_IMPORTDOCLIST takes 1 arguments, not 2.");
     }
 }
 
@@ -1375,11 +1403,12 @@ void BackendContractTest::lostConnection()
             addCategory(QStringLiteral("lost"), 1);
         }
         QString terminated;
-        const QString error = runOnServer(m_admin.get(),
-                                          QStringLiteral("SELECT count(pg_terminate_backend(pid, 10000)) FROM pg_stat_activity"
-                                                         " WHERE datname = '%1' AND application_name = 'Tessivar'")
-                                              .arg(m_settings.database),
-                                          &terminated);
+        const QString error =
+            runOnServer(m_admin.get(),
+                        QStringLiteral("SELECT count(pg_terminate_backend(pid, 10000)) FROM pg_stat_activity"
+                                       " WHERE datname = '%1' AND application_name = 'Tessivar'")
+                            .arg(m_settings.database),
+                        &terminated);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(terminated, QStringLiteral("1"));
 
@@ -1401,7 +1430,6 @@ void BackendContractTest::lostConnection()
         QVERIFY(later > kept);
     });
 }
-
 
 // Hostile text -----------------------------------------------------------------------------------
 
@@ -1434,12 +1462,13 @@ void BackendContractTest::hostileText_data()
         {"spaces only", str("   ")},
         {"very long", str("@long")},
     };
-    const char* const fields[] = {"user call name", "login",       "password", "department", "category",
+    const char* const fields[] = {"user call name", "login",       "password",        "department", "category",
                                   "file name",      "search text", "log description", "import path"};
     for (const QString& backend : {sqliteBackend, postgresBackend}) {
         for (const char* field : fields) {
             for (const auto& [name, value] : values)
-                QTest::addRow("%s: %s: %s", qPrintable(backend), field, name) << backend << str(field) << value << false;
+                QTest::addRow("%s: %s: %s", qPrintable(backend), field, name)
+                    << backend << str(field) << value << false;
             QTest::addRow("%s: %s: NUL refused", qPrintable(backend), field)
                 << backend << str(field) << QStringLiteral(u"before\u0000after") << true;
         }
@@ -1453,9 +1482,11 @@ void BackendContractTest::hostileText()
     QFETCH(bool, refused);
     guarded([&] {
         static const QHash<QString, int> limits = {
-            {str("user call name"), 50}, {str("login"), 25},     {str("password"), 50},
-            {str("department"), 25},     {str("category"), 25},  {str("file name"), 255},
-            {str("search text"), 255},   {str("log description"), 255}, {str("import path"), 255},
+            {str("user call name"), 50}, {str("login"), 25},
+            {str("password"), 50},       {str("department"), 25},
+            {str("category"), 25},       {str("file name"), 255},
+            {str("search text"), 255},   {str("log description"), 255},
+            {str("import path"), 255},
         };
         if (value == QLatin1String("@long")) {
             const QString pattern = QStringLiteral(u"';--%_\\\"\u00E9");
@@ -1472,13 +1503,13 @@ void BackendContractTest::hostileText()
 
         QString stored;
         const QString failure = failureOf([&] {
-            if (field == QLatin1String("user call name") || field == QLatin1String("login")
-                || field == QLatin1String("password") || field == QLatin1String("department")) {
-                QList<Argument> arguments = {text(str("Name")), text(str("login2")), text(str("pw")), smallInt(1),
-                                             text(str("Office")), integer({})};
+            if (field == QLatin1String("user call name") || field == QLatin1String("login") ||
+                field == QLatin1String("password") || field == QLatin1String("department")) {
+                QList<Argument> arguments = {text(str("Name")), text(str("login2")), text(str("pw")),
+                                             smallInt(1),       text(str("Office")), integer({})};
                 const int index = field == QLatin1String("user call name") ? 0
-                    : field == QLatin1String("login")                      ? 1
-                    : field == QLatin1String("password")                   ? 2
+                                  : field == QLatin1String("login")        ? 1
+                                  : field == QLatin1String("password")     ? 2
                                                                            : 4;
                 arguments[index].value = value;
                 const int newUser = call(str("usp_i_UserTable"), arguments).at(0).at(0).toInt();
@@ -1492,7 +1523,8 @@ void BackendContractTest::hostileText()
                 QList<int> numbers;
                 for (const Row& row : found)
                     numbers << row.value(2).toInt();
-                QVERIFY(!numbers.contains(plainDocument) || QStringLiteral("plain.txt").contains(value, Qt::CaseInsensitive));
+                QVERIFY(!numbers.contains(plainDocument) ||
+                        QStringLiteral("plain.txt").contains(value, Qt::CaseInsensitive));
                 QVERIFY(numbers.contains(documentNo));
                 for (const Row& row : found) {
                     if (row.value(2).toInt() == documentNo)
@@ -1503,7 +1535,8 @@ void BackendContractTest::hostileText()
                 const QList<Row> log = call(str("usp_q_Document_Log"), {integer(plainDocument)});
                 stored = log.last().value(1).toString();
             } else if (field == QLatin1String("import path")) {
-                call(str("usp_i_ImportDocList"), {text(value), integer(categoryNo), integer(userId), integer(plainDocument)});
+                call(str("usp_i_ImportDocList"),
+                     {text(value), integer(categoryNo), integer(userId), integer(plainDocument)});
                 stored = call(str("usp_q_ImportDocList"), {integer(userId)}).last().value(1).toString();
             } else {
                 QFAIL("unknown field");
@@ -1516,8 +1549,8 @@ void BackendContractTest::hostileText()
             QCOMPARE(stored.toUtf8(), value.toUtf8());
         }
         // Nothing ran as SQL: the tables stand, holding what was added.
-        const bool userField = field == QLatin1String("user call name") || field == QLatin1String("login")
-            || field == QLatin1String("password") || field == QLatin1String("department");
+        const bool userField = field == QLatin1String("user call name") || field == QLatin1String("login") ||
+                               field == QLatin1String("password") || field == QLatin1String("department");
         const int usersAdded = userField && !refused ? 1 : 0;
         QCOMPARE(m_vault->readTable(VaultTable::UserTable).size(), usersBefore + usersAdded);
     });

@@ -24,9 +24,18 @@ using data::testing::TestVault;
 
 namespace {
 
-Argument integer(const QVariant& value) { return Argument{FieldKind::Integer, value}; }
-Argument text(const QString& value) { return Argument{FieldKind::Text, value}; }
-Argument noInteger() { return Argument{FieldKind::Integer, QVariant()}; }
+Argument integer(const QVariant& value)
+{
+    return Argument{FieldKind::Integer, value};
+}
+Argument text(const QString& value)
+{
+    return Argument{FieldKind::Text, value};
+}
+Argument noInteger()
+{
+    return Argument{FieldKind::Integer, QVariant()};
+}
 
 // The vault laid with the schema steps up to and including `version`.
 void layVaultAtVersion(Backend& backend, Provider provider, int version)
@@ -71,16 +80,23 @@ private Q_SLOTS:
                                             {text(QStringLiteral("Ada")), text(QStringLiteral("ada")),
                                              text(QStringLiteral("pw")), Argument{FieldKind::SmallInt, 1},
                                              text(QString()), noInteger()})
-                             .at(0).at(0).toInt();
+                             .at(0)
+                             .at(0)
+                             .toInt();
                 const int categoryNo = old->callProcedure(QStringLiteral("usp_i_Category"),
                                                           {text(QStringLiteral("Letters")),
                                                            Argument{FieldKind::SmallInt, 1}, integer(userId)})
-                                           .at(0).at(0).toInt();
-                documentNo = old->callProcedure(QStringLiteral("usp_i_Document"),
-                                                {integer(categoryNo), text(QStringLiteral("kept.txt")),
-                                                 text(QStringLiteral("NEW")), Argument{FieldKind::Blob, QByteArray("c")},
-                                                 text(QStringLiteral("1 Bytes")), integer(userId)})
-                                 .at(0).at(0).toInt();
+                                           .at(0)
+                                           .at(0)
+                                           .toInt();
+                documentNo =
+                    old->callProcedure(QStringLiteral("usp_i_Document"),
+                                       {integer(categoryNo), text(QStringLiteral("kept.txt")),
+                                        text(QStringLiteral("NEW")), Argument{FieldKind::Blob, QByteArray("c")},
+                                        text(QStringLiteral("1 Bytes")), integer(userId)})
+                        .at(0)
+                        .at(0)
+                        .toInt();
                 // The check-out as the program of version 3 made it.
                 old->callProcedure(QStringLiteral("usp_u_Document"),
                                    {integer(documentNo), text(QStringLiteral("OUT")), Argument{FieldKind::Blob, {}},
@@ -104,10 +120,11 @@ private Q_SLOTS:
             QVERIFY(out.at(0).at(5).toDateTime().isValid());
             QCOMPARE(out.at(0).at(6).toString(), QStringLiteral("/home/ada/kept.txt"));
 
-            const QList<Row> released = upgraded->callProcedure(
-                QStringLiteral("usp_u_Document_Release"),
-                {integer(documentNo), integer(userId), integer(userId), text(QStringLiteral("Check-out undone:kept.txt")),
-                 noInteger(), text(QString()), Argument{FieldKind::Bytes, out.at(0).at(7)}});
+            const QList<Row> released =
+                upgraded->callProcedure(QStringLiteral("usp_u_Document_Release"),
+                                        {integer(documentNo), integer(userId), integer(userId),
+                                         text(QStringLiteral("Check-out undone:kept.txt")), noInteger(),
+                                         text(QString()), Argument{FieldKind::Bytes, out.at(0).at(7)}});
             QCOMPARE(released.at(0).at(0).toString(), QStringLiteral("NEW"));
             QVERIFY(upgraded->callProcedure(QStringLiteral("usp_q_Checked_Out_Documents"), {}).isEmpty());
             QVERIFY(upgraded->callProcedure(QStringLiteral("usp_q_ImportDocList"), {integer(userId)}).isEmpty());
@@ -121,7 +138,9 @@ private Q_SLOTS:
                                      Argument{FieldKind::Blob, QByteArray("d")}, text(QStringLiteral("1 Bytes")),
                                      integer(userId), Argument{FieldKind::Bytes, {}}});
             QCOMPARE(upgraded->callProcedure(QStringLiteral("usp_q_Document_Container"), {integer(documentNo)})
-                         .at(0).at(0).toByteArray(),
+                         .at(0)
+                         .at(0)
+                         .toByteArray(),
                      QByteArray("d"));
         } catch (const platform::Failure& failure) {
             QFAIL(failure.what());

@@ -20,20 +20,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
 
-        QTest::newRow("sqlite") << "Provider=SQLite;Data Source=vault.db" << int(Provider::SQLite) << "vault.db"
-                                << 5432 << "" << "" << "";
-        QTest::newRow("keys without case, spaces")
-            << " provider = sqlite ; DATA SOURCE = /srv/office vault.db ;" << int(Provider::SQLite)
-            << "/srv/office vault.db" << 5432 << "" << "" << "";
+        QTest::newRow("sqlite") << "Provider=SQLite;Data Source=vault.db" << int(Provider::SQLite) << "vault.db" << 5432
+                                << ""
+                                << ""
+                                << "";
+        QTest::newRow("keys without case, spaces") << " provider = sqlite ; DATA SOURCE = /srv/office vault.db ;"
+                                                   << int(Provider::SQLite) << "/srv/office vault.db" << 5432 << ""
+                                                   << ""
+                                                   << "";
         QTest::newRow("postgresql") << "Provider=PostgreSQL;Data Source=db.office;Port=6432;Initial Catalog=vault;"
                                        "User ID=clerk;Password=s3cret"
-                                    << int(Provider::PostgreSQL) << "db.office" << 6432 << "vault" << "clerk"
+                                    << int(Provider::PostgreSQL) << "db.office" << 6432 << "vault"
+                                    << "clerk"
                                     << "s3cret";
         QTest::newRow("quoted values") << "Provider=PostgreSQL;Data Source=\"/run/pg\";Initial Catalog='v';"
                                           "Password=\"a;b\"\"c\""
-                                       << int(Provider::PostgreSQL) << "/run/pg" << 5432 << "v" << "" << "a;b\"c";
+                                       << int(Provider::PostgreSQL) << "/run/pg" << 5432 << "v"
+                                       << ""
+                                       << "a;b\"c";
         QTest::newRow("unknown keys ignored") << "Persist Security Info=True;Provider=SQLite;Data Source=x.db"
-                                              << int(Provider::SQLite) << "x.db" << 5432 << "" << "" << "";
+                                              << int(Provider::SQLite) << "x.db" << 5432 << ""
+                                              << ""
+                                              << "";
     }
 
     void parses()
@@ -60,8 +68,8 @@ private Q_SLOTS:
         const QString base = QStringLiteral("Provider=PostgreSQL;Data Source=h;Initial Catalog=v;");
         QTest::newRow("absent leaves the library default") << base << "";
         QTest::newRow("require") << base + QStringLiteral("SSL Mode=require") << "require";
-        QTest::newRow("any case, libpq spelling of the key") << base + QStringLiteral("sslmode=Verify-Full")
-                                                             << "verify-full";
+        QTest::newRow("any case, libpq spelling of the key")
+            << base + QStringLiteral("sslmode=Verify-Full") << "verify-full";
         QTest::newRow("disable, quoted") << base + QStringLiteral("ssl mode=\"disable\"") << "disable";
     }
 
@@ -79,19 +87,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty") << "  " << "The connection string is empty.";
+        QTest::newRow("empty") << "  "
+                               << "The connection string is empty.";
         QTest::newRow("original provider")
             << "Provider=SQLOLEDB.1;Integrated Security=SSPI;Initial Catalog=Korrimad;Data Source=OFFICE"
             << "The provider \"SQLOLEDB.1\" is not supported; supported providers are SQLite and PostgreSQL.";
         QTest::newRow("no provider") << "Data Source=x.db"
                                      << "The connection string names no provider; supported providers are SQLite and "
                                         "PostgreSQL.";
-        QTest::newRow("garbage") << "just some words" << "The connection string is not valid: \"just some words\" is "
-                                                         "not of the form key=value.";
+        QTest::newRow("garbage") << "just some words"
+                                 << "The connection string is not valid: \"just some words\" is "
+                                    "not of the form key=value.";
         QTest::newRow("unclosed quote") << "Provider=SQLite;Data Source=\"x.db"
                                         << "The connection string is not valid: the value of \"Data Source\" has no "
                                            "closing quote.";
-        QTest::newRow("no file") << "Provider=SQLite" << "The connection string names no vault file (Data Source).";
+        QTest::newRow("no file") << "Provider=SQLite"
+                                 << "The connection string names no vault file (Data Source).";
         QTest::newRow("no database") << "Provider=PostgreSQL;Data Source=localhost"
                                      << "The connection string names no database (Initial Catalog).";
         QTest::newRow("bad port") << "Provider=PostgreSQL;Data Source=h;Initial Catalog=v;Port=99999"
@@ -99,8 +110,9 @@ private Q_SLOTS:
         QTest::newRow("unknown ssl mode") << "Provider=PostgreSQL;Data Source=h;Initial Catalog=v;SSL Mode=verify-ca"
                                           << "The SSL Mode \"verify-ca\" is not one of disable, prefer, require, "
                                              "verify-full.";
-        QTest::newRow("binary junk") << QString::fromLatin1("\x01\x02=\xff;;=") << "The connection string is not "
-                                                                                 "valid: a value has no key.";
+        QTest::newRow("binary junk") << QString::fromLatin1("\x01\x02=\xff;;=")
+                                     << "The connection string is not "
+                                        "valid: a value has no key.";
     }
 
     void refuses()

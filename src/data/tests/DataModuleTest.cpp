@@ -21,10 +21,7 @@ class DataModuleTest : public QObject {
     std::unique_ptr<TDataModule1> m_dm;
 
 private Q_SLOTS:
-    void initTestCase_data()
-    {
-        data::testing::addBackendRows();
-    }
+    void initTestCase_data() { data::testing::addBackendRows(); }
 
     void init()
     {
@@ -73,9 +70,9 @@ private Q_SLOTS:
         const QString longName = QStringLiteral("Maximilian Bartholomew Fitzgerald-Smythe"); // 40 characters
         const int user = addUser(*m_dm, longName, QStringLiteral("max"), 1);
         for (const auto& [description, level] : QList<std::pair<QString, int>>{{QStringLiteral("Zeta"), 1},
-                                                                                 {QStringLiteral("beta"), 2},
-                                                                                 {QStringLiteral("Gamma"), 3},
-                                                                                 {QStringLiteral("alpha"), 5}})
+                                                                               {QStringLiteral("beta"), 2},
+                                                                               {QStringLiteral("Gamma"), 3},
+                                                                               {QStringLiteral("alpha"), 5}})
             addCategory(*m_dm, description, level, user);
 
         m_dm->adotUser.open();
@@ -133,8 +130,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("procedure");
         QTest::addColumn<int>("position");
         QTest::addColumn<QString>("declaredName");
-#define PARAMETER_ROW(procedure, name)                                                                         \
-    QTest::newRow(#procedure " " #name) << QStringLiteral(#procedure) << int(params::procedure::name)         \
+#define PARAMETER_ROW(procedure, name)                                                                                 \
+    QTest::newRow(#procedure " " #name) << QStringLiteral(#procedure) << int(params::procedure::name)                  \
                                         << QStringLiteral("@" #name)
         PARAMETER_ROW(usp_i_UserTable, ivc_User_Call_Name);
         PARAMETER_ROW(usp_i_UserTable, ivc_User_Name);
@@ -249,7 +246,8 @@ private Q_SLOTS:
                 continue;
             int inputs = 0;
             for (const ParamDef& parameter : candidate->parameterDefs()) {
-                if (parameter.direction != ParamDirection::ReturnValue && !parameter.name.startsWith(QLatin1String("@o")))
+                if (parameter.direction != ParamDirection::ReturnValue &&
+                    !parameter.name.startsWith(QLatin1String("@o")))
                     ++inputs;
             }
             QCOMPARE(inputs, inputCount);
@@ -316,8 +314,8 @@ int main(int argc, char** argv)
     DataModuleTest module;
     ConnectingTest connecting;
     ProcedureParametersTest parameters;
-    return QTest::qExec(&module, argc, argv) | QTest::qExec(&connecting, argc, argv)
-        | QTest::qExec(&parameters, argc, argv);
+    return QTest::qExec(&module, argc, argv) | QTest::qExec(&connecting, argc, argv) |
+           QTest::qExec(&parameters, argc, argv);
 }
 
 #include "DataModuleTest.moc"

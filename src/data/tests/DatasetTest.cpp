@@ -27,7 +27,9 @@ QList<FieldDef> categoryFields()
 
 QList<Row> categories()
 {
-    return {{1, QStringLiteral("Payroll"), 1}, {2, QStringLiteral("contracts"), 2}, {3, QStringLiteral("Letters"), 3},
+    return {{1, QStringLiteral("Payroll"), 1},
+            {2, QStringLiteral("contracts"), 2},
+            {3, QStringLiteral("Letters"), 3},
             {4, QStringLiteral("Archive"), 5}};
 }
 
@@ -50,12 +52,14 @@ private Q_SLOTS:
         RowsDataset dataset(categoryFields(), categories());
         dataset.setFilterText(QStringLiteral("Category_Security_Level >= 3"));
         dataset.setFiltered(true);
-        QCOMPARE(column(dataset, QStringLiteral("Category_No")), QStringList({QStringLiteral("3"), QStringLiteral("4")}));
+        QCOMPARE(column(dataset, QStringLiteral("Category_No")),
+                 QStringList({QStringLiteral("3"), QStringLiteral("4")}));
         dataset.setFiltered(false);
         QCOMPARE(dataset.recordCount(), 4);
         dataset.setFilterText(QStringLiteral("category_security_level >= 2 AND Category_Description <> 'Letters'"));
         dataset.setFiltered(true);
-        QCOMPARE(column(dataset, QStringLiteral("Category_No")), QStringList({QStringLiteral("2"), QStringLiteral("4")}));
+        QCOMPARE(column(dataset, QStringLiteral("Category_No")),
+                 QStringList({QStringLiteral("2"), QStringLiteral("4")}));
         // A fresh read keeps the filter in force.
         dataset.reload(categories());
         QCOMPARE(dataset.recordCount(), 2);
@@ -92,12 +96,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("partialNoCase");
         QTest::addColumn<int>("foundNo"); // 0: not found
 
-        QTest::newRow("whole value") << "Category_Description" << "Letters" << false << 3;
-        QTest::newRow("field name in capitals") << "CATEGORY_DESCRIPTION" << "Letters" << false << 3;
-        QTest::newRow("whole value is case-sensitive") << "Category_Description" << "letters" << false << 0;
-        QTest::newRow("prefix needs the option") << "Category_Description" << "Let" << false << 0;
-        QTest::newRow("prefix without case") << "Category_Description" << "CONT" << true << 2;
-        QTest::newRow("number") << "Category_No" << "4" << false << 4;
+        QTest::newRow("whole value") << "Category_Description"
+                                     << "Letters" << false << 3;
+        QTest::newRow("field name in capitals") << "CATEGORY_DESCRIPTION"
+                                                << "Letters" << false << 3;
+        QTest::newRow("whole value is case-sensitive") << "Category_Description"
+                                                       << "letters" << false << 0;
+        QTest::newRow("prefix needs the option") << "Category_Description"
+                                                 << "Let" << false << 0;
+        QTest::newRow("prefix without case") << "Category_Description"
+                                             << "CONT" << true << 2;
+        QTest::newRow("number") << "Category_No"
+                                << "4" << false << 4;
     }
 
     void locate()
@@ -148,14 +158,14 @@ private Q_SLOTS:
     void valuesAsText()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        const QList<FieldDef> fields = {{QStringLiteral("When"), FieldKind::DateTime, 0,
-                                         QStringLiteral("yyyy mm dd hh:mm:ss")},
-                                        {QStringLiteral("User_Password"), FieldKind::Bytes, 50},
-                                        {QStringLiteral("Level"), FieldKind::SmallInt}};
+        const QList<FieldDef> fields = {
+            {QStringLiteral("When"), FieldKind::DateTime, 0, QStringLiteral("yyyy mm dd hh:mm:ss")},
+            {QStringLiteral("User_Password"), FieldKind::Bytes, 50},
+            {QStringLiteral("Level"), FieldKind::SmallInt}};
         const QDateTime afternoon(QDate(2026, 3, 4), QTime(15, 6, 7));
         const QDateTime midnight(QDate(2026, 3, 5), QTime(0, 0));
-        RowsDataset dataset(fields, {{afternoon.toUTC(), QByteArray("p\xc3\xa4ss"), -2},
-                                     {midnight.toUTC(), QVariant(), QVariant()}});
+        RowsDataset dataset(
+            fields, {{afternoon.toUTC(), QByteArray("p\xc3\xa4ss"), -2}, {midnight.toUTC(), QVariant(), QVariant()}});
         QCOMPARE(dataset.text(QStringLiteral("When")), QStringLiteral("04/03/2026 15:06:07"));
         QCOMPARE(dataset.displayText(0, 0), QStringLiteral("2026 03 04 15:06:07"));
         QCOMPARE(dataset.text(QStringLiteral("User_Password")), QStringLiteral("p\u00e4ss"));

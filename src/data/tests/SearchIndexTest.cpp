@@ -55,8 +55,7 @@ QString firstSchemaScript(Provider provider)
 QStringList search(Backend& backend, const QString& text, int level)
 {
     const QList<Row> rows = backend.callProcedure(
-        QStringLiteral("usp_q_Find_Document"),
-        {Argument{FieldKind::Text, text}, Argument{FieldKind::SmallInt, level}});
+        QStringLiteral("usp_q_Find_Document"), {Argument{FieldKind::Text, text}, Argument{FieldKind::SmallInt, level}});
     QStringList names;
     for (const Row& row : rows)
         names << row.at(0).toString() + QLatin1Char('/') + row.at(4).toString();
@@ -198,12 +197,11 @@ void SearchIndexTest::findsWhatThePlainRuleFinds()
                 .toInt();
         };
         const auto document = [&](int categoryNo, const char* name) {
-            backend->callProcedure(QStringLiteral("usp_i_Document"),
-                                   {Argument{FieldKind::Integer, categoryNo}, Argument{FieldKind::Text, str(name)},
-                                    Argument{FieldKind::Text, QStringLiteral("NEW")},
-                                    Argument{FieldKind::Blob, QByteArray("x")},
-                                    Argument{FieldKind::Text, QStringLiteral("1 Bytes")},
-                                    Argument{FieldKind::Integer, {}}});
+            backend->callProcedure(
+                QStringLiteral("usp_i_Document"),
+                {Argument{FieldKind::Integer, categoryNo}, Argument{FieldKind::Text, str(name)},
+                 Argument{FieldKind::Text, QStringLiteral("NEW")}, Argument{FieldKind::Blob, QByteArray("x")},
+                 Argument{FieldKind::Text, QStringLiteral("1 Bytes")}, Argument{FieldKind::Integer, {}}});
         };
         const int open = category("Open", 3);
         const int staff = category("Staff", 2);
@@ -244,16 +242,18 @@ void SearchIndexTest::documentsAddedAfterTheUpgradeAreFound()
                                  .toInt();
         // Added inside a transaction that is rolled back: the index forgets it too.
         backend->beginTransaction();
-        backend->callProcedure(QStringLiteral("usp_i_Document"),
-                               {Argument{FieldKind::Integer, category}, Argument{FieldKind::Text, QStringLiteral("Gone.txt")},
-                                Argument{FieldKind::Text, QStringLiteral("NEW")}, Argument{FieldKind::Blob, QByteArray("x")},
-                                Argument{FieldKind::Text, QStringLiteral("1 Bytes")}, Argument{FieldKind::Integer, {}}});
+        backend->callProcedure(
+            QStringLiteral("usp_i_Document"),
+            {Argument{FieldKind::Integer, category}, Argument{FieldKind::Text, QStringLiteral("Gone.txt")},
+             Argument{FieldKind::Text, QStringLiteral("NEW")}, Argument{FieldKind::Blob, QByteArray("x")},
+             Argument{FieldKind::Text, QStringLiteral("1 Bytes")}, Argument{FieldKind::Integer, {}}});
         QCOMPARE(search(*backend, QStringLiteral("gone"), 1), strs({"Open/Gone.txt"}));
         backend->rollback();
-        backend->callProcedure(QStringLiteral("usp_i_Document"),
-                               {Argument{FieldKind::Integer, category}, Argument{FieldKind::Text, QStringLiteral("Kept.TXT")},
-                                Argument{FieldKind::Text, QStringLiteral("NEW")}, Argument{FieldKind::Blob, QByteArray("x")},
-                                Argument{FieldKind::Text, QStringLiteral("1 Bytes")}, Argument{FieldKind::Integer, {}}});
+        backend->callProcedure(
+            QStringLiteral("usp_i_Document"),
+            {Argument{FieldKind::Integer, category}, Argument{FieldKind::Text, QStringLiteral("Kept.TXT")},
+             Argument{FieldKind::Text, QStringLiteral("NEW")}, Argument{FieldKind::Blob, QByteArray("x")},
+             Argument{FieldKind::Text, QStringLiteral("1 Bytes")}, Argument{FieldKind::Integer, {}}});
 
         QCOMPARE(search(*backend, QStringLiteral("gone"), 1), QStringList());
         QCOMPARE(search(*backend, QStringLiteral("ept.t"), 1), strs({"Open/Kept.TXT"}));
@@ -298,17 +298,19 @@ void SearchIndexTest::aVaultOwnerWithoutSuperuserRights()
             data::createVault(*backend, Provider::PostgreSQL);
             QCOMPARE(hasNameIndex(vault), ownsTheDatabase);
 
-            const int category = backend
-                                     ->callProcedure(QStringLiteral("usp_i_Category"),
-                                                     {Argument{FieldKind::Text, QStringLiteral("Open")},
-                                                      Argument{FieldKind::SmallInt, 1}, Argument{FieldKind::Integer, {}}})
-                                     .at(0)
-                                     .at(0)
-                                     .toInt();
-            backend->callProcedure(QStringLiteral("usp_i_Document"),
-                                   {Argument{FieldKind::Integer, category}, Argument{FieldKind::Text, QStringLiteral("Report_1.TXT")},
-                                    Argument{FieldKind::Text, QStringLiteral("NEW")}, Argument{FieldKind::Blob, QByteArray("x")},
-                                    Argument{FieldKind::Text, QStringLiteral("1 Bytes")}, Argument{FieldKind::Integer, {}}});
+            const int category =
+                backend
+                    ->callProcedure(QStringLiteral("usp_i_Category"),
+                                    {Argument{FieldKind::Text, QStringLiteral("Open")},
+                                     Argument{FieldKind::SmallInt, 1}, Argument{FieldKind::Integer, {}}})
+                    .at(0)
+                    .at(0)
+                    .toInt();
+            backend->callProcedure(
+                QStringLiteral("usp_i_Document"),
+                {Argument{FieldKind::Integer, category}, Argument{FieldKind::Text, QStringLiteral("Report_1.TXT")},
+                 Argument{FieldKind::Text, QStringLiteral("NEW")}, Argument{FieldKind::Blob, QByteArray("x")},
+                 Argument{FieldKind::Text, QStringLiteral("1 Bytes")}, Argument{FieldKind::Integer, {}}});
             QCOMPARE(search(*backend, QStringLiteral("RT_1"), 1), strs({"Open/Report_1.TXT"}));
             QCOMPARE(search(*backend, QStringLiteral("rt%1"), 1), QStringList());
         }

@@ -26,8 +26,8 @@ private Q_SLOTS:
             QSKIP("TESSIVAR_TEST_PG is not set; PostgreSQL tests are skipped");
         QVERIFY(m_folder.isValid());
         QProcess script;
-        script.start(QStringLiteral("bash"), {QStringLiteral(TESSIVAR_PG_TEST_SERVER), QStringLiteral("start-ssl"),
-                                              m_folder.path()});
+        script.start(QStringLiteral("bash"),
+                     {QStringLiteral(TESSIVAR_PG_TEST_SERVER), QStringLiteral("start-ssl"), m_folder.path()});
         QVERIFY(script.waitForFinished(120000));
         QVERIFY2(script.exitCode() == 0, script.readAllStandardError().constData());
         m_started = true;
@@ -39,8 +39,8 @@ private Q_SLOTS:
     {
         qunsetenv("PGSSLROOTCERT");
         if (m_started)
-            QProcess::execute(QStringLiteral("bash"), {QStringLiteral(TESSIVAR_PG_TEST_SERVER), QStringLiteral("stop"),
-                                                       m_folder.path()});
+            QProcess::execute(QStringLiteral("bash"),
+                              {QStringLiteral(TESSIVAR_PG_TEST_SERVER), QStringLiteral("stop"), m_folder.path()});
     }
 
     void sslMode_data()
@@ -50,16 +50,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("rootCertificate"); // "server": the server's own self-signed one
         QTest::addColumn<QString>("failure");         // a part of the message; empty when it connects
 
-        QTest::newRow("require encrypts without checking the certificate")
-            << "127.0.0.1" << "require" << "" << "";
-        QTest::newRow("disable meets a server that wants SSL")
-            << "127.0.0.1" << "disable" << "" << "no encryption";
-        QTest::newRow("verify-full refuses an unknown certificate")
-            << "127.0.0.1" << "verify-full" << "missing" << "root certificate file";
-        QTest::newRow("verify-full refuses a certificate for another name")
-            << "127.0.0.1" << "verify-full" << "server" << "does not match host name";
-        QTest::newRow("verify-full takes a trusted certificate for its name")
-            << "localhost" << "verify-full" << "server" << "";
+        QTest::newRow("require encrypts without checking the certificate") << "127.0.0.1"
+                                                                           << "require"
+                                                                           << ""
+                                                                           << "";
+        QTest::newRow("disable meets a server that wants SSL") << "127.0.0.1"
+                                                               << "disable"
+                                                               << ""
+                                                               << "no encryption";
+        QTest::newRow("verify-full refuses an unknown certificate") << "127.0.0.1"
+                                                                    << "verify-full"
+                                                                    << "missing"
+                                                                    << "root certificate file";
+        QTest::newRow("verify-full refuses a certificate for another name") << "127.0.0.1"
+                                                                            << "verify-full"
+                                                                            << "server"
+                                                                            << "does not match host name";
+        QTest::newRow("verify-full takes a trusted certificate for its name") << "localhost"
+                                                                              << "verify-full"
+                                                                              << "server"
+                                                                              << "";
     }
 
     void sslMode()
@@ -70,8 +80,8 @@ private Q_SLOTS:
         QFETCH(QString, failure);
 
         const QString root = rootCertificate == QLatin1String("server")
-            ? m_folder.filePath(QStringLiteral("data/server.crt"))
-            : m_folder.filePath(QStringLiteral("no-such-root.crt"));
+                                 ? m_folder.filePath(QStringLiteral("data/server.crt"))
+                                 : m_folder.filePath(QStringLiteral("no-such-root.crt"));
         qputenv("PGSSLROOTCERT", root.toUtf8());
 
         ConnectionSettings settings = ConnectionSettings::parse(m_serverString);
@@ -93,8 +103,9 @@ private Q_SLOTS:
         QCOMPARE(backend->schemaVersion(), 0);
         const testing::PgConnection direct = testing::connectToServer(settings);
         QString encrypted;
-        QCOMPARE(testing::runOnServer(direct.get(), QStringLiteral("SELECT ssl FROM pg_stat_ssl "
-                                                                   "WHERE pid = pg_backend_pid()"),
+        QCOMPARE(testing::runOnServer(direct.get(),
+                                      QStringLiteral("SELECT ssl FROM pg_stat_ssl "
+                                                     "WHERE pid = pg_backend_pid()"),
                                       &encrypted),
                  QString());
         QCOMPARE(encrypted, QStringLiteral("t"));

@@ -76,8 +76,8 @@ QMap<QString, QByteArray> filesOf(const QString& folder)
 }
 
 constexpr auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
-constexpr auto everyBit = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-    | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+constexpr auto everyBit = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                          QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
 
 } // namespace
 
@@ -85,10 +85,7 @@ class VaultAccessTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase_data()
-    {
-        data::testing::addBackendRows();
-    }
+    void initTestCase_data() { data::testing::addBackendRows(); }
 
     void init()
     {
@@ -206,14 +203,14 @@ private Q_SLOTS:
         QFETCH_GLOBAL(int, provider);
         TestVault vault{Provider(provider)};
         auto look = data::connectBackend(vault.settings(), OpenMode::ReadOnly);
-        QVERIFY_THROWS_EXCEPTION(platform::Failure,
-                                 look->callProcedure(QStringLiteral("usp_i_Category"),
-                                                     {{data::FieldKind::Text, QStringLiteral("Letters")},
-                                                      {data::FieldKind::SmallInt, 1},
-                                                      {data::FieldKind::Integer, QVariant()}}));
-        QVERIFY_THROWS_EXCEPTION(platform::Failure,
-                                 look->applySchemaStep(data::currentSchemaVersion + 1,
-                                                       QStringLiteral("CREATE TABLE extra (x int);")));
+        QVERIFY_THROWS_EXCEPTION(
+            platform::Failure,
+            look->callProcedure(QStringLiteral("usp_i_Category"), {{data::FieldKind::Text, QStringLiteral("Letters")},
+                                                                   {data::FieldKind::SmallInt, 1},
+                                                                   {data::FieldKind::Integer, QVariant()}}));
+        QVERIFY_THROWS_EXCEPTION(
+            platform::Failure,
+            look->applySchemaStep(data::currentSchemaVersion + 1, QStringLiteral("CREATE TABLE extra (x int);")));
         look.reset();
         auto backend = vault.connect();
         QCOMPARE(backend->readTable(data::VaultTable::Category).size(), 0);

@@ -31,10 +31,7 @@ class VaultToolTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase_data()
-    {
-        data::testing::addBackendRows();
-    }
+    void initTestCase_data() { data::testing::addBackendRows(); }
 
     void init()
     {
@@ -46,19 +43,19 @@ private Q_SLOTS:
     {
         QFETCH_GLOBAL(int, provider);
         TestVault database(Provider(provider), TestVault::Contents::EmptyDatabase);
-        const QStringList init = {QStringLiteral("init"),       database.connectionString(),
-                                  QStringLiteral("--admin"),    QStringLiteral("ada"),
-                                  QStringLiteral("--password"), QStringLiteral("pw"),
-                                  QStringLiteral("--category"), QStringLiteral("General"),
-                                  QStringLiteral("--category"), QStringLiteral("Letters"),
-                                  QStringLiteral("--category-level"), QStringLiteral("9")};
+        const QStringList init = {
+            QStringLiteral("init"),       database.connectionString(),        QStringLiteral("--admin"),
+            QStringLiteral("ada"),        QStringLiteral("--password"),       QStringLiteral("pw"),
+            QStringLiteral("--category"), QStringLiteral("General"),          QStringLiteral("--category"),
+            QStringLiteral("Letters"),    QStringLiteral("--category-level"), QStringLiteral("9")};
         const Outcome created = runTool(init);
         QCOMPARE(created.exitCode, 0);
         QCOMPARE(created.output, QStringLiteral("Created a Tessivar vault with administrator \"ada\"."));
         if (provider == int(Provider::SQLite)) {
             // It holds every login's password.
-            const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+            const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                           QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                                           QFile::ExeOther;
             QCOMPARE(QFile::permissions(database.settings().dataSource) & all, QFile::ReadOwner | QFile::WriteOwner);
         }
 
@@ -104,64 +101,65 @@ private Q_SLOTS:
         QTest::addColumn<QString>("output");
 
         const QString sqlite = QStringLiteral("Provider=SQLite;Data Source=/nonexistent-folder/vault.db");
-        QTest::newRow("capital login") << QStringList{QStringLiteral("init"), sqlite, QStringLiteral("--admin"),
-                                                      QStringLiteral("Ada"), QStringLiteral("--password"),
-                                                      QStringLiteral("pw")}
+        QTest::newRow("capital login") << QStringList{QStringLiteral("init"),       sqlite,
+                                                      QStringLiteral("--admin"),    QStringLiteral("Ada"),
+                                                      QStringLiteral("--password"), QStringLiteral("pw")}
                                        << 1
                                        << "tessivar-admin: The login name must be given in lower case: the login "
                                           "window types only lower-case letters.";
-        QTest::newRow("capital password") << QStringList{QStringLiteral("init"), sqlite, QStringLiteral("--admin"),
-                                                         QStringLiteral("ada"), QStringLiteral("--password"),
-                                                         QStringLiteral("Secret")}
+        QTest::newRow("capital password") << QStringList{QStringLiteral("init"),       sqlite,
+                                                         QStringLiteral("--admin"),    QStringLiteral("ada"),
+                                                         QStringLiteral("--password"), QStringLiteral("Secret")}
                                           << 1
                                           << "tessivar-admin: The password must be given in lower case: the login "
                                              "window types only lower-case letters.";
         QTest::newRow("original provider")
-            << QStringList{QStringLiteral("init"), QStringLiteral("Provider=SQLOLEDB.1;Data Source=OFFICE"),
-                           QStringLiteral("--admin"), QStringLiteral("ada"), QStringLiteral("--password"),
-                           QStringLiteral("pw")}
+            << QStringList{QStringLiteral("init"),       QStringLiteral("Provider=SQLOLEDB.1;Data Source=OFFICE"),
+                           QStringLiteral("--admin"),    QStringLiteral("ada"),
+                           QStringLiteral("--password"), QStringLiteral("pw")}
             << 1
             << "tessivar-admin: The provider \"SQLOLEDB.1\" is not supported; supported providers are SQLite and "
                "PostgreSQL.";
         QTest::newRow("unreachable server")
             << QStringList{QStringLiteral("init"),
                            QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1;Port=1;Initial Catalog=v"),
-                           QStringLiteral("--admin"), QStringLiteral("ada"), QStringLiteral("--password"),
+                           QStringLiteral("--admin"),
+                           QStringLiteral("ada"),
+                           QStringLiteral("--password"),
                            QStringLiteral("pw")}
             << 1 << QString();
-        const QString usage = QStringLiteral(
-            "usage: tessivar-admin init \"<connection string>\" --admin <login> --password <password> "
-            "[--call-name <name>] [--category <description>]... [--category-level <level>]");
-        QTest::newRow("no password") << QStringList{QStringLiteral("init"), sqlite, QStringLiteral("--admin"),
-                                                    QStringLiteral("ada")}
-                                     << 2
-                                     << QStringLiteral("tessivar-admin: the option --password <password> is missing\n")
-                + usage;
+        const QString usage =
+            QStringLiteral("usage: tessivar-admin init \"<connection string>\" --admin <login> --password <password> "
+                           "[--call-name <name>] [--category <description>]... [--category-level <level>]");
+        QTest::newRow("no password")
+            << QStringList{QStringLiteral("init"), sqlite, QStringLiteral("--admin"), QStringLiteral("ada")} << 2
+            << QStringLiteral("tessivar-admin: the option --password <password> is missing\n") + usage;
         QTest::newRow("no admin") << QStringList{QStringLiteral("init"), sqlite, QStringLiteral("--password"),
                                                  QStringLiteral("pw")}
-                                  << 2 << QStringLiteral("tessivar-admin: the option --admin <login> is missing\n") + usage;
+                                  << 2
+                                  << QStringLiteral("tessivar-admin: the option --admin <login> is missing\n") + usage;
         QTest::newRow("no connection string")
             << QStringList{QStringLiteral("init"), QStringLiteral("--admin"), QStringLiteral("ada"),
                            QStringLiteral("--password"), QStringLiteral("pw")}
             << 2 << QStringLiteral("tessivar-admin: the connection string is missing\n") + usage;
-        QTest::newRow("init alone")
-            << QStringList{QStringLiteral("init")} << 2
-            << QStringLiteral("tessivar-admin: the connection string is missing\n"
-                              "tessivar-admin: the option --admin <login> is missing\n"
-                              "tessivar-admin: the option --password <password> is missing\n")
-                + usage;
-        QTest::newRow("unknown command")
-            << QStringList{QStringLiteral("create"), sqlite, QStringLiteral("--admin"), QStringLiteral("ada"),
-                           QStringLiteral("--password"), QStringLiteral("pw")}
-            << 2 << QStringLiteral("tessivar-admin: unknown command \"create\"");
+        QTest::newRow("init alone") << QStringList{QStringLiteral("init")} << 2
+                                    << QStringLiteral("tessivar-admin: the connection string is missing\n"
+                                                      "tessivar-admin: the option --admin <login> is missing\n"
+                                                      "tessivar-admin: the option --password <password> is missing\n") +
+                                           usage;
+        QTest::newRow("unknown command") << QStringList{QStringLiteral("create"),     sqlite,
+                                                        QStringLiteral("--admin"),    QStringLiteral("ada"),
+                                                        QStringLiteral("--password"), QStringLiteral("pw")}
+                                         << 2 << QStringLiteral("tessivar-admin: unknown command \"create\"");
         QTest::newRow("unquoted connection string")
-            << QStringList{QStringLiteral("init"), QStringLiteral("Provider=SQLite;Data"), QStringLiteral("Source=v.db"),
-                           QStringLiteral("--admin"), QStringLiteral("ada"), QStringLiteral("--password"),
+            << QStringList{QStringLiteral("init"),        QStringLiteral("Provider=SQLite;Data"),
+                           QStringLiteral("Source=v.db"), QStringLiteral("--admin"),
+                           QStringLiteral("ada"),         QStringLiteral("--password"),
                            QStringLiteral("pw")}
             << 2
             << QStringLiteral("tessivar-admin: too many arguments (put a connection string with spaces in double "
-                              "quotes)\n")
-                + usage;
+                              "quotes)\n") +
+                   usage;
     }
 
     void refusesWhatCannotWork()

@@ -17,9 +17,10 @@ constexpr int MaxDistSymbols = 32;
 class BitReader {
 public:
     BitReader(const std::uint8_t* data, std::size_t size)
-        : m_data(data), m_size(size), m_sizeInBits(std::uint64_t(size) * 8)
-    {
-    }
+        : m_data(data),
+          m_size(size),
+          m_sizeInBits(std::uint64_t(size) * 8)
+    {}
 
     std::uint64_t position() const { return m_position; }
     bool overrun() const { return m_position > m_sizeInBits; }
@@ -152,12 +153,12 @@ private:
     std::array<std::uint16_t, 1u << FastBits> m_fast{};
 };
 
-constexpr std::array<std::uint8_t, 29> LengthExtraBits = {
-    0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<std::uint8_t, 30> DistanceExtraBits = {
-    0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-constexpr std::array<std::uint8_t, 19> CodeLengthOrder = {
-    16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+constexpr std::array<std::uint8_t, 29> LengthExtraBits = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                          2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<std::uint8_t, 30> DistanceExtraBits = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                                            6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr std::array<std::uint8_t, 19> CodeLengthOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                          11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 struct FixedCodes {
     HuffmanDecoder literals;
@@ -221,8 +222,8 @@ bool readDynamicCodes(BitReader& bits, HuffmanDecoder& literals, HuffmanDecoder&
     }
     if (lengths[256] == 0)
         return false;
-    return literals.build(lengths.data(), literalCount)
-        && distances.build(lengths.data() + literalCount, distanceCount);
+    return literals.build(lengths.data(), literalCount) &&
+           distances.build(lengths.data() + literalCount, distanceCount);
 }
 
 bool skipCompressedData(BitReader& bits, const HuffmanDecoder& literals, const HuffmanDecoder& distances)
@@ -273,8 +274,7 @@ std::optional<DeflateStreamEnd> locateStreamEnd(const std::uint8_t* data, std::s
             if (!skipCompressedData(bits, fixed.literals, fixed.distances))
                 return std::nullopt;
         } else if (type == 2) {
-            if (!readDynamicCodes(bits, literals, distances)
-                || !skipCompressedData(bits, literals, distances))
+            if (!readDynamicCodes(bits, literals, distances) || !skipCompressedData(bits, literals, distances))
                 return std::nullopt;
         } else {
             return std::nullopt;

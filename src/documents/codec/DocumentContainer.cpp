@@ -219,11 +219,10 @@ CompressedPiece storePiece(const std::uint8_t* input, std::size_t size, bool las
 class PieceCompressor {
 public:
     PieceCompressor(int descriptor, const Plan& plan)
-        : m_descriptor(descriptor)
-        , m_plan(plan)
-        , m_input(allocateBytes(plan.pieceLength))
-    {
-    }
+        : m_descriptor(descriptor),
+          m_plan(plan),
+          m_input(allocateBytes(plan.pieceLength))
+    {}
 
     CompressedPiece compress(std::size_t index)
     {
@@ -282,8 +281,8 @@ private:
             if (settings.poorLevel > 0 && ratio >= settings.poorRatio)
                 level = settings.poorLevel;
         }
-        CompressedPiece piece = (level == 1 && probeSize == size) ? std::move(probe)
-                                                                  : deflate(level, m_input.get(), size);
+        CompressedPiece piece =
+            (level == 1 && probeSize == size) ? std::move(probe) : deflate(level, m_input.get(), size);
         if (!piece.bytes)
             return {};
         if (!last) {
@@ -348,8 +347,7 @@ private:
 // Appends pieces in file order and keeps the running Adler-32 of the content.
 class ContainerAssembler {
 public:
-    ContainerAssembler(QByteArray& container, CompressionLevel level)
-        : m_container(container)
+    ContainerAssembler(QByteArray& container, CompressionLevel level) : m_container(container)
     {
         if (level == CompressionLevel::Fastest)
             append(FastestZlibHeader, sizeof FastestZlibHeader);
@@ -385,9 +383,7 @@ private:
 // memory whatever the file's size.
 class ParallelCompression {
 public:
-    ParallelCompression(int descriptor, const Plan& plan)
-        : m_window(std::size_t(plan.threads) + 1)
-        , m_slots(m_window)
+    ParallelCompression(int descriptor, const Plan& plan) : m_window(std::size_t(plan.threads) + 1), m_slots(m_window)
     {
         m_workers.reserve(std::size_t(plan.threads));
         try {
@@ -435,8 +431,8 @@ private:
                 {
                     std::unique_lock lock(m_mutex);
                     m_changed.wait(lock, [&] {
-                        return m_stopping || m_failure || m_nextClaim > m_lastIndex
-                            || m_nextClaim < m_nextJoin + m_window;
+                        return m_stopping || m_failure || m_nextClaim > m_lastIndex ||
+                               m_nextClaim < m_nextJoin + m_window;
                     });
                     if (m_stopping || m_failure || m_nextClaim > m_lastIndex)
                         return;
@@ -493,8 +489,8 @@ Plan planFor(quint64 size, const WriterSettings& settings)
     const std::size_t pieceSize = std::clamp(settings.pieceSize, SmallestPiece, LargestPiece);
     // One byte more than the reported size, so that a whole file is read as
     // one short piece and needs no probe for its end.
-    plan.pieceLength = std::size_t(
-        std::clamp<quint64>(size + 1, std::min(SmallestPieceForUnknownSize, pieceSize), pieceSize));
+    plan.pieceLength =
+        std::size_t(std::clamp<quint64>(size + 1, std::min(SmallestPieceForUnknownSize, pieceSize), pieceSize));
     plan.onePiece = size < plan.pieceLength;
     if (settings.engine == WriterSettings::Engine::Zlib)
         plan.zlibLevel = std::clamp(plan.onePiece ? settings.onePieceLevel : settings.piecesLevel, 1, 9);
@@ -513,8 +509,9 @@ Plan planFor(quint64 size, const WriterSettings& settings)
 void reserveContainer(QByteArray& container, const Plan& plan)
 {
     const quint64 pieces = plan.expectedSize / plan.pieceLength + 1;
-    const quint64 room = quint64(container.size()) + sizeof ZlibHeader + 4
-        + pieces * (libdeflate_deflate_compress_bound(nullptr, plan.pieceLength) + codec::JoinSlack + 16);
+    const quint64 room =
+        quint64(container.size()) + sizeof ZlibHeader + 4 +
+        pieces * (libdeflate_deflate_compress_bound(nullptr, plan.pieceLength) + codec::JoinSlack + 16);
     if (room > quint64(std::numeric_limits<qsizetype>::max() / 2))
         return;
     try {
@@ -530,10 +527,9 @@ void reserveContainer(QByteArray& container, const Plan& plan)
 class PipelinedWriter {
 public:
     explicit PipelinedWriter(int descriptor)
-        : m_descriptor(descriptor)
-        , m_buffers{allocateBytes(ExpandBufferSize), allocateBytes(ExpandBufferSize)}
-    {
-    }
+        : m_descriptor(descriptor),
+          m_buffers{allocateBytes(ExpandBufferSize), allocateBytes(ExpandBufferSize)}
+    {}
 
     ~PipelinedWriter()
     {
@@ -636,8 +632,8 @@ private:
 // container has none to offer), and the check bits right.
 bool isZlibHeader(std::uint8_t method, std::uint8_t flags)
 {
-    return (method & 0x0F) == 8 && (method >> 4) <= 7 && (flags & 0x20) == 0
-        && (unsigned(method) * 256 + flags) % 31 == 0;
+    return (method & 0x0F) == 8 && (method >> 4) <= 7 && (flags & 0x20) == 0 &&
+           (unsigned(method) * 256 + flags) % 31 == 0;
 }
 
 void compressFile(const QString& path, QByteArray& container, const WriterSettings& settings)
@@ -687,8 +683,8 @@ void expandToFile(const QString& path, const QByteArray& container)
     // Locked before it is emptied, so a file that another program holds is
     // left as it was.
     quint64 existingSize = 0;
-    if (file.lock(FileHandle::Lock::Exclusive) == FileHandle::LockOutcome::HeldElsewhere
-        || !file.isRegularFile(&existingSize))
+    if (file.lock(FileHandle::Lock::Exclusive) == FileHandle::LockOutcome::HeldElsewhere ||
+        !file.isRegularFile(&existingSize))
         throw cannotCreate(path);
     // Only a file with content is truncated: on ext4, truncating even an
     // empty file makes close() start writing the new data out at once, which

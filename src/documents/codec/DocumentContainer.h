@@ -66,7 +66,7 @@ struct WriterSettings {
     // at samples spread over the piece, is copied into stored blocks.
     bool storeIncompressible = true;
     std::size_t pieceSize = std::size_t(2) << 20;
-    int threads = 0; // 0: one per processor core, at most MaxThreads
+    int threads = 0;                                 // 0: one per processor core, at most MaxThreads
     CompressionLevel level = CompressionLevel::Best; // the level the header states
     static constexpr int MaxThreads = 4;
 

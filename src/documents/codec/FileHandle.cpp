@@ -33,10 +33,7 @@ FileHandle::~FileHandle()
         ::close(m_descriptor);
 }
 
-FileHandle::FileHandle(FileHandle&& other) noexcept
-    : m_descriptor(std::exchange(other.m_descriptor, -1))
-{
-}
+FileHandle::FileHandle(FileHandle&& other) noexcept : m_descriptor(std::exchange(other.m_descriptor, -1)) {}
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
 {

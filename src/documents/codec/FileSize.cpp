@@ -19,9 +19,8 @@ QString formatInUnit(quint64 size, quint64 unit, QLatin1String suffix)
     const quint64 fraction = size % unit;
     const quint64 hundredths = whole * 100 + (fraction * 100 + unit / 2) / unit;
     const quint64 decimals = hundredths % 100;
-    return QString::number(hundredths / 100) + QLocale().decimalPoint()
-        + (decimals < 10 ? QStringLiteral("0") : QString()) + QString::number(decimals)
-        + suffix;
+    return QString::number(hundredths / 100) + QLocale().decimalPoint() +
+           (decimals < 10 ? QStringLiteral("0") : QString()) + QString::number(decimals) + suffix;
 }
 
 } // namespace

@@ -151,7 +151,8 @@ QString DocumentOperations::exportDocument(const Session& session, const ExportR
     });
 }
 
-QString DocumentOperations::openDocumentDirectly(const Session& session, const ExportRequest& request, ProgressSink* progress,
+QString DocumentOperations::openDocumentDirectly(const Session& session, const ExportRequest& request,
+                                                 ProgressSink* progress,
                                                  const std::function<void(const QString& target)>& open)
 {
     Run run(*this);
@@ -229,16 +230,16 @@ CheckInSummary DocumentOperations::checkInEntries(const Session& session, const 
             if (!QFileInfo::exists(row.path)) {
                 summary.stoppedAtMissingFile = true;
                 if (progress)
-                    progress->stopped(QStringLiteral("File %1 does not exist or has been moved.")
-                                          .arg(StoredPathFileName(row.path)));
+                    progress->stopped(
+                        QStringLiteral("File %1 does not exist or has been moved.").arg(StoredPathFileName(row.path)));
                 break;
             }
             const int documentNo = importList.value(QStringLiteral("Document_No")).toInt();
             const int importListNo = importList.value(QStringLiteral("ImportList_No")).toInt();
             const std::optional<ExportBase> base = steps.exportBaseOf(documentNo, row.path);
             const bool sameBytes = base && fileSha256(row.path) == base->contentHash;
-            if (base && !base->isCurrent && askStale
-                && !askStale(StaleCheckIn{StoredPathFileName(row.path), base->changedBy, base->changedAt})) {
+            if (base && !base->isCurrent && askStale &&
+                !askStale(StaleCheckIn{StoredPathFileName(row.path), base->changedBy, base->changedAt})) {
                 ++summary.skipped;
                 continue;
             }
@@ -294,8 +295,7 @@ QString DocumentOperations::exportVersion(const Session& session, const VersionR
             steps.AddImportListEntry(target, request.documentNo);
         ProcessPendingEvents();
         steps.WriteActivityLog(request.documentNo, request.sizeText,
-                               data::logTexts::exportedVersion + LocalFileName(target),
-                               QStringLiteral("IN"));
+                               data::logTexts::exportedVersion + LocalFileName(target), QStringLiteral("IN"));
         ProcessPendingEvents();
         transaction.commit();
         return target;
@@ -308,9 +308,9 @@ QString DocumentOperations::undoCheckOut(const Session& session, const ReleaseRe
     DocumentProcedures steps = procedures(session);
     return asFailure([&] {
         data::Transaction transaction(m_dm.adoConKorrimad);
-        const QString status = steps.ReleaseCheckOut(request.documentNo, session.userId,
-                                                     data::logTexts::checkOutUndone + request.fileName, QString(),
-                                                     request.rowVersion);
+        const QString status =
+            steps.ReleaseCheckOut(request.documentNo, session.userId, data::logTexts::checkOutUndone + request.fileName,
+                                  QString(), request.rowVersion);
         transaction.commit();
         return status;
     });
@@ -357,8 +357,7 @@ QString DocumentOperations::releaseCheckOut(const Session& session, const Releas
     return asFailure([&] {
         if (reason.trimmed().isEmpty())
             throw Failure(QStringLiteral("Please give a reason for releasing the check-out."));
-        const QString description =
-            releaseLogText(callNameOf(m_dm.adotUser, session.userId), reason, request.fileName);
+        const QString description = releaseLogText(callNameOf(m_dm.adotUser, session.userId), reason, request.fileName);
         data::Transaction transaction(m_dm.adoConKorrimad);
         const QString status = steps.ReleaseCheckOut(request.documentNo, request.holderId, description,
                                                      reason.simplified().left(255), request.rowVersion);
@@ -368,7 +367,8 @@ QString DocumentOperations::releaseCheckOut(const Session& session, const Releas
 }
 
 NewDocumentsBatch::NewDocumentsBatch(DocumentOperations& operations, const Session& session)
-    : m_operations(operations), m_steps(operations.procedures(session))
+    : m_operations(operations),
+      m_steps(operations.procedures(session))
 {
     if (m_operations.m_running)
         throw Failure(DocumentOperations::operationRunningMessage());

@@ -23,10 +23,10 @@ namespace documents {
 // read it.
 struct ExportRequest {
     int documentNo = 0;
-    QString fileName;       // Document_Filename
-    QString sizeText;       // Document_File_Size
-    QByteArray rowVersion;  // Timestamp_1
-    QString folder;         // the chosen folder, or ExportPath for direct open
+    QString fileName;      // Document_Filename
+    QString sizeText;      // Document_File_Size
+    QByteArray rowVersion; // Timestamp_1
+    QString folder;        // the chosen folder, or ExportPath for direct open
 
     // The current row of usp_q_Document_Administration.
     static ExportRequest fromDocumentRow(const data::StoredProcedure& documents, const QString& folder);
@@ -50,10 +50,10 @@ struct StaleCheckIn {
 using StaleCheckInQuestion = std::function<bool(const StaleCheckIn&)>;
 
 struct CheckInSummary {
-    int checkedIn = 0;          // committed check-ins, unchanged ones included
-    QStringList unchanged;      // file names checked in without new content
-    int skipped = 0;            // stale files the user chose not to check in
-    int failed = 0;             // rows reported through ProgressSink::rowFailed
+    int checkedIn = 0;     // committed check-ins, unchanged ones included
+    QStringList unchanged; // file names checked in without new content
+    int skipped = 0;       // stale files the user chose not to check in
+    int failed = 0;        // rows reported through ProgressSink::rowFailed
     bool stoppedAtMissingFile = false;
 };
 

@@ -56,9 +56,9 @@ void ProcessPendingEvents()
 }
 
 DocumentProcedures::DocumentProcedures(data::TDataModule1& dataModule, Session session)
-    : m_dm(dataModule), m_session(std::move(session))
-{
-}
+    : m_dm(dataModule),
+      m_session(std::move(session))
+{}
 
 NewDocument DocumentProcedures::AddNewDocument(const QString& path)
 {
@@ -96,8 +96,7 @@ void DocumentProcedures::WriteActivityLog(int documentNo, const QString& sizeTex
     // A user may see no category at all (one was raised above the user's
     // level after an export); the entry then records none, and the user can
     // still check the document in.
-    proc.setParam(P::ii_Category_No,
-                  m_session.currentCategoryNo ? QVariant(*m_session.currentCategoryNo) : QVariant());
+    proc.setParam(P::ii_Category_No, m_session.currentCategoryNo ? QVariant(*m_session.currentCategoryNo) : QVariant());
     proc.setParam(P::ivc_Status, status);
     proc.execProc();
 }
@@ -136,8 +135,8 @@ void DocumentProcedures::ExportDocumentContainer(int documentNo, const QString& 
 {
     WriteCheckOutLog(documentNo, sizeText, description);
     ProcessPendingEvents();
-    const QByteArray container = takeContainer(
-        m_dm.usp_q_Document_Container, QStringLiteral("Document %1 has no stored content.").arg(documentNo));
+    const QByteArray container = takeContainer(m_dm.usp_q_Document_Container,
+                                               QStringLiteral("Document %1 has no stored content.").arg(documentNo));
     ExpandContainerToFile(target, container);
 }
 
@@ -290,10 +289,9 @@ std::optional<ExportBase> DocumentProcedures::exportBaseOf(int documentNo, const
     std::optional<ExportBase> base;
     if (!query.isEmpty()) {
         query.first();
-        base = ExportBase{query.text(QStringLiteral("Content_Hash")),
-                          query.value(QStringLiteral("Is_Current")).toInt() == 1,
-                          query.text(QStringLiteral("Changed_By")),
-                          query.value(QStringLiteral("Changed_At")).toDateTime()};
+        base = ExportBase{
+            query.text(QStringLiteral("Content_Hash")), query.value(QStringLiteral("Is_Current")).toInt() == 1,
+            query.text(QStringLiteral("Changed_By")), query.value(QStringLiteral("Changed_At")).toDateTime()};
     }
     query.close();
     return base;

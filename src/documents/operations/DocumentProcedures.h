@@ -23,10 +23,10 @@ struct NewDocument {
 // What the latest export of a document to a path wrote, as a check-in of
 // that path needs it.
 struct ExportBase {
-    QString contentHash;  // SHA-256 of the bytes written, in hex
+    QString contentHash;    // SHA-256 of the bytes written, in hex
     bool isCurrent = false; // they came from the document's current content
-    QString changedBy;    // who stored the current content
-    QDateTime changedAt;  // and when the document last changed
+    QString changedBy;      // who stored the current content
+    QDateTime changedAt;    // and when the document last changed
 };
 
 // The SHA-256 of the file's bytes, in lower-case hex. Throws
@@ -55,8 +55,7 @@ public:
 
     // One activity-log entry (usp_i_LogTable) for the logged-in user and the
     // current category as it is at this call.
-    void WriteActivityLog(int documentNo, const QString& sizeText, const QString& description,
-                          const QString& status);
+    void WriteActivityLog(int documentNo, const QString& sizeText, const QString& description, const QString& status);
     // WriteActivityLog with the status "OUT".
     void WriteCheckOutLog(int documentNo, const QString& sizeText, const QString& description);
 
@@ -77,8 +76,7 @@ public:
 
     // Check-in (usp_u_Document): the file at path as the document's new
     // content, with status and size text, and no row version.
-    void UpdateDocumentContainer(int documentNo, const QString& path, const QString& status,
-                                 const QString& sizeText);
+    void UpdateDocumentContainer(int documentNo, const QString& path, const QString& status, const QString& sizeText);
 
     // The logged-in user's import list (usp_q_ImportDocList), left open: its
     // current row is the entry that DeleteImportListEntry removes.

@@ -20,8 +20,8 @@ bool isWindowsPath(const QString& path)
 {
     if (path.startsWith(QLatin1String("\\\\")))
         return true;
-    return path.size() >= 3 && path[0].isLetter() && path[0].unicode() < 128 && path[1] == QLatin1Char(':')
-        && (path[2] == QLatin1Char('\\') || path[2] == QLatin1Char('/'));
+    return path.size() >= 3 && path[0].isLetter() && path[0].unicode() < 128 && path[1] == QLatin1Char(':') &&
+           (path[2] == QLatin1Char('\\') || path[2] == QLatin1Char('/'));
 }
 
 } // namespace
@@ -40,8 +40,8 @@ QString StoredPathFileName(const QString& path)
 
 QString LogTextFileName(const QString& description)
 {
-    static const QLatin1String prefixes[] = {QLatin1String("New File:"), QLatin1String("OUT:"),
-                                             QLatin1String("IN:"), QLatin1String("Exported from log table:")};
+    static const QLatin1String prefixes[] = {QLatin1String("New File:"), QLatin1String("OUT:"), QLatin1String("IN:"),
+                                             QLatin1String("Exported from log table:")};
     for (const QLatin1String prefix : prefixes) {
         if (description.startsWith(prefix))
             return StoredPathFileName(description.mid(prefix.size()));
@@ -51,8 +51,8 @@ QString LogTextFileName(const QString& description)
 
 bool IsPlainFileName(const QString& name)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0'));
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0'));
 }
 
 QString UnsafeFileNameMessage(const QString& name)

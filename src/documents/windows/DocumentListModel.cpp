@@ -51,9 +51,9 @@ DocumentListModel::RowReader::RowReader(const data::Dataset& documents) : m_docu
 }
 
 DocumentListModel::Row::Row(RowTexts texts, QVariant accessed)
-    : m_texts(std::move(texts)), m_accessed(std::move(accessed))
-{
-}
+    : m_texts(std::move(texts)),
+      m_accessed(std::move(accessed))
+{}
 
 const QString& DocumentListModel::Row::text(int column) const
 {
@@ -91,9 +91,9 @@ DocumentListModel::DocumentListModel(QObject* parent) : QAbstractTableModel(pare
 
 QString DocumentListModel::columnCaption(int column)
 {
-    static const std::array<QString, ColumnCount> captions{
-        QStringLiteral("Document No"), QStringLiteral("Filename"),      QStringLiteral("File Size"),
-        QStringLiteral("Status"),      QStringLiteral("Last Accessed"), QStringLiteral("User")};
+    static const std::array<QString, ColumnCount> captions{QStringLiteral("Document No"),   QStringLiteral("Filename"),
+                                                           QStringLiteral("File Size"),     QStringLiteral("Status"),
+                                                           QStringLiteral("Last Accessed"), QStringLiteral("User")};
     return column >= 0 && column < ColumnCount ? captions[column] : QString();
 }
 

@@ -164,9 +164,8 @@ void TfrmCheckOuts::btnReleaseClick()
     session.currentCategoryNo.reset();
     QString status;
     bool ignored = false;
-    if (!runWindowOperation(ignored, MessageIcon::Error, [&](ProgressSink&) {
-            status = operations.releaseCheckOut(session, request, *reason);
-        }))
+    if (!runWindowOperation(ignored, MessageIcon::Error,
+                            [&](ProgressSink&) { status = operations.releaseCheckOut(session, request, *reason); }))
         return;
     FillCheckOuts();
     inform(QStringLiteral("The check-out of %1 by %2 has been released; the document is %3 again.")

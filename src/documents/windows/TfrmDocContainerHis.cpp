@@ -140,9 +140,9 @@ void TfrmDocContainerHis::FillContentHistory()
         const struct {
             Column column;
             const char* field;
-        } fields[] = {{LogNo, "Log_No"},           {DocNo, "Document_No"},
-                      {LogDescription, "Log_Description"}, {LastAccessed, "Timestamp"},
-                      {FileSize, "Document_File_Size"},    {User, "User_Call_Name"}};
+        } fields[] = {
+            {LogNo, "Log_No"},           {DocNo, "Document_No"},           {LogDescription, "Log_Description"},
+            {LastAccessed, "Timestamp"}, {FileSize, "Document_File_Size"}, {User, "User_Call_Name"}};
         for (history.first(); !history.eof(); history.next()) {
             const int row = ListView1->rowCount();
             ListView1->insertRow(row);

@@ -120,8 +120,8 @@ protected:
         if (!after.isValid())
             return;
         const bool moved = after != before;
-        const bool space = (event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) &&
-                           event->modifiers() == Qt::NoModifier;
+        const bool space =
+            (event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) && event->modifiers() == Qt::NoModifier;
         if (moved || space || (isMovingKey(event->key()) && !wasChosen))
             choose(after.row());
     }
@@ -157,14 +157,10 @@ private:
 class OneColumn : public QSortFilterProxyModel {
 public:
     OneColumn(std::function<int()> column, QObject* parent) : QSortFilterProxyModel(parent), m_column(std::move(column))
-    {
-    }
+    {}
 
 protected:
-    bool filterAcceptsColumn(int sourceColumn, const QModelIndex&) const override
-    {
-        return sourceColumn == m_column();
-    }
+    bool filterAcceptsColumn(int sourceColumn, const QModelIndex&) const override { return sourceColumn == m_column(); }
 
 private:
     std::function<int()> m_column;
@@ -364,8 +360,8 @@ void TfrmDocumentAdmin::buildButtonBar()
         widgets::PictureButton* button;
         const char* name;
         int left;
-    } placed[] = {{btnSearch, "btnSearch", 18}, {btnNew, "btnNew", 272},     {btnIn, "btnIn", 368},
-                  {btnOut, "btnOut", 464},       {btnHistory, "btnHistory", 620}, {btnVC, "btnVC", 716},
+    } placed[] = {{btnSearch, "btnSearch", 18}, {btnNew, "btnNew", 272},         {btnIn, "btnIn", 368},
+                  {btnOut, "btnOut", 464},      {btnHistory, "btnHistory", 620}, {btnVC, "btnVC", 716},
                   {btnClose, "btnClose", 0}};
     for (const auto& [button, name, left] : placed) {
         button->setObjectName(QString::fromLatin1(name));
@@ -391,9 +387,8 @@ void TfrmDocumentAdmin::buildCompactButtonBar()
     const struct {
         widgets::PictureButton* button;
         const char* name;
-    } ordered[] = {{btnIn, "btnIn"},   {btnOut, "btnOut"},       {btnNew, "btnNew"},
-                   {btnHistory, "btnHistory"}, {btnVC, "btnVC"}, {btnSearch, "btnSearch"},
-                   {btnRefresh, "btnRefresh"}};
+    } ordered[] = {{btnIn, "btnIn"}, {btnOut, "btnOut"},       {btnNew, "btnNew"},        {btnHistory, "btnHistory"},
+                   {btnVC, "btnVC"}, {btnSearch, "btnSearch"}, {btnRefresh, "btnRefresh"}};
     int left = 8;
     for (const auto& [button, name] : ordered) {
         button->setObjectName(QString::fromLatin1(name));
@@ -403,10 +398,10 @@ void TfrmDocumentAdmin::buildCompactButtonBar()
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->move(0, (buttonBarHeight() - btnClose->height()) / 2);
     QWidget* previous = nullptr;
-    for (QWidget* button : {static_cast<QWidget*>(btnIn), static_cast<QWidget*>(btnOut), static_cast<QWidget*>(btnNew),
-                            static_cast<QWidget*>(btnHistory), static_cast<QWidget*>(btnVC),
-                            static_cast<QWidget*>(btnSearch), static_cast<QWidget*>(btnRefresh),
-                            static_cast<QWidget*>(btnClose)}) {
+    for (QWidget* button :
+         {static_cast<QWidget*>(btnIn), static_cast<QWidget*>(btnOut), static_cast<QWidget*>(btnNew),
+          static_cast<QWidget*>(btnHistory), static_cast<QWidget*>(btnVC), static_cast<QWidget*>(btnSearch),
+          static_cast<QWidget*>(btnRefresh), static_cast<QWidget*>(btnClose)}) {
         if (previous)
             setTabOrder(previous, button);
         previous = button;
@@ -574,8 +569,8 @@ bool TfrmDocumentAdmin::eventFilter(QObject* watched, QEvent* event)
 {
     // A double-click anywhere in the list counts, also below the last row,
     // where the first click has left no row selected.
-    if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         widgets::runGuarded([this] { ListView1DblClick(); });
         return true;
     }
@@ -638,8 +633,9 @@ void TfrmDocumentAdmin::ListView1ColumnClick(int column)
     if (column < 0 || column >= DocumentListModel::ColumnCount)
         return;
     m_sortColumn = column;
-    m_documentList->sortRows(
-        [this](const DocumentListModel::Row& a, const DocumentListModel::Row& b) { return ListView1Compare(a, b) < 0; });
+    m_documentList->sortRows([this](const DocumentListModel::Row& a, const DocumentListModel::Row& b) {
+        return ListView1Compare(a, b) < 0;
+    });
     // Always ascending: a second click on the same header sorts the same way.
     QHeaderView* header = ListView1->header();
     header->setSortIndicatorShown(true);
@@ -709,8 +705,8 @@ void TfrmDocumentAdmin::btnOutClick()
     data::StoredProcedure& documents = dm.usp_q_Document_Administration;
     // Nobody exports a document that is out, its holder included.
     if (m_documentList->text(row, DocumentListModel::Status) == QLatin1String("OUT")) {
-        inform(QStringLiteral("Document is already booked out by [") + documents.text(QStringLiteral("User_Call_Name"))
-               + QStringLiteral("]."));
+        inform(QStringLiteral("Document is already booked out by [") +
+               documents.text(QStringLiteral("User_Call_Name")) + QStringLiteral("]."));
         return;
     }
     if (refuseWhileRunning())
@@ -743,8 +739,8 @@ void TfrmDocumentAdmin::ListView1DblClick()
     data::StoredProcedure& documents = dm.usp_q_Document_Administration;
     if (m_documentList->text(row, DocumentListModel::Status) == QLatin1String("OUT")) {
         if (documents.value(QStringLiteral("User_ID")).toInt() != state->LoggedInUserID)
-            inform(QStringLiteral("Document already booked out by [") + documents.text(QStringLiteral("User_Call_Name"))
-                   + QStringLiteral("]."));
+            inform(QStringLiteral("Document already booked out by [") +
+                   documents.text(QStringLiteral("User_Call_Name")) + QStringLiteral("]."));
         else
             // The holder has the file already; it is not opened again.
             inform(QStringLiteral("Document is already booked out."));
@@ -780,7 +776,8 @@ std::unique_ptr<QMenu> TfrmDocumentAdmin::makeDocumentMenu()
 {
     const settings::LoginState* state = settings::mainState();
     const int row = selectedRow();
-    if (!compact::offersCheckOutManagement() || !state || row < 0 || m_documentList->text(row, DocumentListModel::Status) != QLatin1String("OUT"))
+    if (!compact::offersCheckOutManagement() || !state || row < 0 ||
+        m_documentList->text(row, DocumentListModel::Status) != QLatin1String("OUT"))
         return nullptr;
     // The list's own row decides, as the export's checks do: the holder is
     // the user recorded with the row as the list was last filled.
@@ -823,13 +820,12 @@ void TfrmDocumentAdmin::UndoCheckOutClick()
         QStringLiteral("Undo the check-out of %1? The document goes back to the state it had before you "
                        "exported it, and any changes in your exported file will not be checked in.")
             .arg(request.fileName);
-    if (platform::dialogs().message(question, MessageIcon::Question, MessageButton::Yes | MessageButton::No)
-        != MessageButton::Yes)
+    if (platform::dialogs().message(question, MessageIcon::Question, MessageButton::Yes | MessageButton::No) !=
+        MessageButton::Yes)
         return;
     QString status;
-    if (!runWindowOperation(OperationFinished, MessageIcon::Error, [&](ProgressSink&) {
-            status = operations().undoCheckOut(currentSession(), request);
-        }))
+    if (!runWindowOperation(OperationFinished, MessageIcon::Error,
+                            [&](ProgressSink&) { status = operations().undoCheckOut(currentSession(), request); }))
         return;
     RefreshDocumentList();
     inform(QStringLiteral("The check-out of %1 has been undone; the document is %2 again. The exported file "
@@ -903,8 +899,8 @@ bool TfrmDocumentAdmin::selectDocument(const QString& documentNo)
         if (m_documentList->text(row, DocumentListModel::DocumentNo) != documentNo)
             continue;
         const QModelIndex index = m_documentList->index(row, 0);
-        ListView1->selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ListView1->selectionModel()->setCurrentIndex(index,
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         ListView1->scrollTo(index);
         if (ListView1->isVisible() && ListView1->isEnabled())
             ListView1->setFocus();

@@ -113,8 +113,8 @@ int TfrmDocumentSearchList::selectedRow() const
 
 bool TfrmDocumentSearchList::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         widgets::runGuarded([this] { ListView1DblClick(); });
         return true;
     }
@@ -139,10 +139,9 @@ void TfrmDocumentSearchList::FillSearchResults()
         RunDocumentSearch();
         data::StoredProcedure& found = dataModule().usp_q_Find_Document;
         for (found.first(); !found.eof(); found.next()) {
-            const QString texts[] = {found.text(QStringLiteral("Category_No")),
-                                     found.text(QStringLiteral("Category_Description")),
-                                     found.text(QStringLiteral("Document_No")),
-                                     found.text(QStringLiteral("Document_FileName"))};
+            const QString texts[] = {
+                found.text(QStringLiteral("Category_No")), found.text(QStringLiteral("Category_Description")),
+                found.text(QStringLiteral("Document_No")), found.text(QStringLiteral("Document_FileName"))};
             const int row = ListView1->rowCount();
             ListView1->insertRow(row);
             for (int column = CategoryNumber; column <= Filename; ++column)

@@ -61,7 +61,8 @@ TfrmImportDocList::TfrmImportDocList(QWidget* parent)
       RbPanel3(frame.buttonBar),
       btnIn(new widgets::PictureButton(QStringLiteral("Import"), QStyle::SP_ArrowDown, RbPanel3)),
       // Wider than the other buttons: it must hold "Deselect All" too.
-      btnSelectAll(new widgets::PictureButton(SelectAllCaption, QStyle::SP_DialogApplyButton, QSize(121, 39), RbPanel3)),
+      btnSelectAll(
+          new widgets::PictureButton(SelectAllCaption, QStyle::SP_DialogApplyButton, QSize(121, 39), RbPanel3)),
       chkDelete(new QCheckBox(QStringLiteral("Delete original file on import"), RbPanel3)),
       btnClose(new widgets::PictureButton(QStringLiteral("Close"), QStyle::SP_DialogCloseButton, RbPanel3))
 {
@@ -71,8 +72,8 @@ TfrmImportDocList::TfrmImportDocList(QWidget* parent)
 
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setAccessibleName(QStringLiteral("Document Import List"));
-    ListView1->setHorizontalHeaderLabels({QStringLiteral("List Number"), QStringLiteral("Category"),
-                                          QStringLiteral("Filename")});
+    ListView1->setHorizontalHeaderLabels(
+        {QStringLiteral("List Number"), QStringLiteral("Category"), QStringLiteral("Filename")});
     ListView1->verticalHeader()->hide();
     // One line of text per row, as in a list, not the taller cells of a grid.
     ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 6);
@@ -243,8 +244,8 @@ void TfrmImportDocList::btnInClick()
     };
     CheckInSummary summary;
     if (!runWindowOperation(documents.OperationFinished, MessageIcon::Error, [&](ProgressSink& progress) {
-            summary = operations().checkInEntries(currentSession(), entries, chkDelete->isChecked(), &progress,
-                                                  askStale);
+            summary =
+                operations().checkInEntries(currentSession(), entries, chkDelete->isChecked(), &progress, askStale);
         }))
         return;
     for (const QString& name : summary.unchanged)

@@ -11,7 +11,7 @@ class QCheckBox;
 namespace widgets {
 class CheckListView;
 class PictureButton;
-}
+} // namespace widgets
 
 namespace documents {
 

@@ -18,7 +18,8 @@ namespace {
 class WindowProgress : public ProgressSink {
 public:
     explicit WindowProgress(bool& operationFinished)
-        : m_operationFinished(operationFinished), m_window(widgets::frmWaiting)
+        : m_operationFinished(operationFinished),
+          m_window(widgets::frmWaiting)
     {
         waitCursor();
     }

@@ -68,7 +68,8 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(ini));
         platform::prepareIniFolderForSave();
         QVERIFY(QFileInfo(ini).isDir());
-        QCOMPARE(QFileInfo(ini).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(ini).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
         platform::prepareIniFolderForSave(); // a second save finds it there
         QVERIFY(QFileInfo(ini).isDir());
     }

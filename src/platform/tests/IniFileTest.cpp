@@ -68,16 +68,31 @@ private Q_SLOTS:
                                 "Empty=\n"
                                 "[Other]\r\n"
                                 "IniStr=other section\n";
-        QTest::newRow("exact") << file << "DBIni" << "IniStr" << "Provider=SQLite;Data Source=vault.db";
-        QTest::newRow("names without case") << file << "dbini" << "INISTR" << "Provider=SQLite;Data Source=vault.db";
-        QTest::newRow("quotes stripped") << file << "DBIni" << "Quoted" << "  spaced  ";
-        QTest::newRow("empty value") << file << "DBIni" << "Empty" << "";
-        QTest::newRow("key of another section") << file << "Other" << "IniStr" << "other section";
-        QTest::newRow("missing key") << file << "DBIni" << "Nothing" << "fallback";
-        QTest::newRow("missing section") << file << "Nowhere" << "IniStr" << "fallback";
-        QTest::newRow("latin-1 bytes") << QByteArray("[A]\nName=Caf\xe9\n") << "A" << "Name" << QStringLiteral("Caf\u00e9");
-        QTest::newRow("utf-8 with bom") << QByteArray("\xef\xbb\xbf[A]\nName=Caf\xc3\xa9\n") << "A" << "Name"
-                                        << QStringLiteral("Caf\u00e9");
+        QTest::newRow("exact") << file << "DBIni"
+                               << "IniStr"
+                               << "Provider=SQLite;Data Source=vault.db";
+        QTest::newRow("names without case") << file << "dbini"
+                                            << "INISTR"
+                                            << "Provider=SQLite;Data Source=vault.db";
+        QTest::newRow("quotes stripped") << file << "DBIni"
+                                         << "Quoted"
+                                         << "  spaced  ";
+        QTest::newRow("empty value") << file << "DBIni"
+                                     << "Empty"
+                                     << "";
+        QTest::newRow("key of another section") << file << "Other"
+                                                << "IniStr"
+                                                << "other section";
+        QTest::newRow("missing key") << file << "DBIni"
+                                     << "Nothing"
+                                     << "fallback";
+        QTest::newRow("missing section") << file << "Nowhere"
+                                         << "IniStr"
+                                         << "fallback";
+        QTest::newRow("latin-1 bytes") << QByteArray("[A]\nName=Caf\xe9\n") << "A"
+                                       << "Name" << QStringLiteral("Caf\u00e9");
+        QTest::newRow("utf-8 with bom") << QByteArray("\xef\xbb\xbf[A]\nName=Caf\xc3\xa9\n") << "A"
+                                        << "Name" << QStringLiteral("Caf\u00e9");
     }
 
     void readsText()
@@ -183,9 +198,9 @@ private Q_SLOTS:
 
         const QString missingFolder = m_dir.filePath(QStringLiteral("Ini"));
         IniFile inMissingFolder(missingFolder + QStringLiteral("/DB.ini"));
-        QVERIFY_THROWS_EXCEPTION(platform::Failure,
-                                 inMissingFolder.writeString(QStringLiteral("DBIni"), QStringLiteral("IniStr"),
-                                                             QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(
+            platform::Failure,
+            inMissingFolder.writeString(QStringLiteral("DBIni"), QStringLiteral("IniStr"), QStringLiteral("x")));
         QVERIFY(!QDir(missingFolder).exists());
     }
 
@@ -217,9 +232,9 @@ private Q_SLOTS:
         }
         IniFile(path(), IniFile::Access::OwnerOnly)
             .writeString(QStringLiteral("DBIni"), QStringLiteral("IniStr"), QStringLiteral("Password=secret"));
-        const QFile::Permissions ownerBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-            | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
-            | QFile::ExeOther;
+        const QFile::Permissions ownerBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                             QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                             QFile::WriteOther | QFile::ExeOther;
         QCOMPARE(int(QFile::permissions(path()) & ownerBits), expected);
         QCOMPARE(IniFile(path()).readString(QStringLiteral("DBIni"), QStringLiteral("IniStr")),
                  QStringLiteral("Password=secret"));
@@ -307,8 +322,8 @@ private Q_SLOTS:
         QCOMPARE(message, QStringLiteral("Cannot read the file %1: %2").arg(path(), reason));
         QCOMPARE(ini.readString(QStringLiteral("DBIni"), QStringLiteral("IniStr"), QStringLiteral("fallback")),
                  QStringLiteral("fallback"));
-        QVERIFY_THROWS_EXCEPTION(platform::Failure,
-                                 ini.writeString(QStringLiteral("DBIni"), QStringLiteral("IniStr"), QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(
+            platform::Failure, ini.writeString(QStringLiteral("DBIni"), QStringLiteral("IniStr"), QStringLiteral("x")));
         if (folder) {
             QVERIFY(QFileInfo(path()).isDir());
         } else {

@@ -44,8 +44,8 @@ private Q_SLOTS:
         if (!existing.isEmpty())
             QVERIFY(QDir(home.path()).mkpath(existing));
         const QString wanted = expected == QLatin1String("<temp>") ? QDir::tempPath()
-                               : expected.isEmpty()               ? home.path()
-                                                                  : home.path() + QLatin1Char('/') + expected;
+                               : expected.isEmpty()                ? home.path()
+                                                                   : home.path() + QLatin1Char('/') + expected;
         const std::optional<QString> path = specialFolderPath(folderId);
         qputenv("HOME", oldHome);
         QCOMPARE(path, std::optional<QString>(QDir::cleanPath(wanted)));
@@ -78,9 +78,9 @@ private Q_SLOTS:
                  MessageButton::No);
         QCOMPARE(script.browseFolder(QStringLiteral("Export"), QStringLiteral("/home")), QStringLiteral("/tmp/out"));
         // Nothing scripted: the first button offered, and cancel for dialogs.
-        QCOMPARE(script.message(QStringLiteral("Again?"), MessageIcon::Question,
-                                MessageButton::Yes | MessageButton::No, {}),
-                 MessageButton::Yes);
+        QCOMPARE(
+            script.message(QStringLiteral("Again?"), MessageIcon::Question, MessageButton::Yes | MessageButton::No, {}),
+            MessageButton::Yes);
         QCOMPARE(script.openFiles(QStringLiteral("Open"), QStringLiteral("/home"), {}), QStringList());
         QCOMPARE(script.shown().size(), 4);
         QCOMPARE(script.shown()[1].folder, QStringLiteral("/home"));

@@ -36,10 +36,11 @@ int main(int argc, char** argv)
     const char* events[] = {"OUT:", "IN:", "Exported from log table:"};
     for (int i = 0; i < rowCount; ++i) {
         // Every seventh description is too long for its column and wraps.
-        const QString name = i % 7 == 0 ? QStringLiteral("quarterly budget of the northern region, final draft %1.xls").arg(i)
-                                        : QStringLiteral("budget %1.xls").arg(i);
-        rows.append({7, QString::fromLatin1(events[i % 3]) + name, start.addSecs(61 * i),
-                     QStringLiteral("Ada Admin"), QStringLiteral("%1.50 KB").arg(i % 900)});
+        const QString name = i % 7 == 0
+                                 ? QStringLiteral("quarterly budget of the northern region, final draft %1.xls").arg(i)
+                                 : QStringLiteral("budget %1.xls").arg(i);
+        rows.append({7, QString::fromLatin1(events[i % 3]) + name, start.addSecs(61 * i), QStringLiteral("Ada Admin"),
+                     QStringLiteral("%1.50 KB").arg(i % 900)});
     }
 
     QTextStream out(stdout);
@@ -57,14 +58,16 @@ int main(int argc, char** argv)
     cpu = processorSeconds();
     timer.restart();
     const bool written = reports::exportToPdf(
-        report, path, {QStringLiteral("Document History Report"), QStringLiteral("Orvane Zuveda"), QDateTime::currentDateTime()});
+        report, path,
+        {QStringLiteral("Document History Report"), QStringLiteral("Orvane Zuveda"), QDateTime::currentDateTime()});
     const qint64 exportMs = timer.elapsed();
     const double exportCpu = processorSeconds() - cpu;
 
     out << "rows: " << rowCount << ", pages: " << report.preparedPageCount() << "\n"
         << "prepare pages: " << prepareMs << " ms (processor " << qRound(prepareCpu * 1000) << " ms)\n"
         << "export to PDF: " << exportMs << " ms (processor " << qRound(exportCpu * 1000) << " ms), "
-        << (written ? QString::number(QFileInfo(path).size() / 1024) + QStringLiteral(" KB") : QStringLiteral("NOT WRITTEN"))
+        << (written ? QString::number(QFileInfo(path).size() / 1024) + QStringLiteral(" KB")
+                    : QStringLiteral("NOT WRITTEN"))
         << "\n";
     return written ? 0 : 1;
 }

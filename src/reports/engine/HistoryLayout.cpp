@@ -73,24 +73,27 @@ ReportLayout historyLayout()
     number.wordWrap = false;
     title.elements = {heading, label("QRLabel2", "Document Number:", 2.12, 16.93, 0, arial10Bold), number};
 
-    ReportBand header{ReportBand::Kind::ColumnHeader, QStringLiteral("ColumnHeaderBand1"), 8.47, Qt::white,
-                      {allSides}, {}};
+    ReportBand header{
+        ReportBand::Kind::ColumnHeader, QStringLiteral("ColumnHeaderBand1"), 8.47, Qt::white, {allSides}, {}};
     header.elements = {label("QRLabel3", "Description", 2.12, 0, 0, arial10Bold),
                        label("QRLabel4", "File Size", 76.2, 0, 23.55, arial10Bold, TextAlignment::Center),
                        label("QRLabel5", "Timestamp", 99.48, 0, 42.6, arial10Bold, TextAlignment::Center),
                        label("QRLabel6", "User", 141.82, 0, 0, arial10Bold)};
 
-    ReportBand detail{ReportBand::Kind::Detail, QStringLiteral("DetailBand1"), 5.03, Qt::white,
-                      {int(Side::Left) | int(Side::Right)}, {}};
+    ReportBand detail{ReportBand::Kind::Detail,
+                      QStringLiteral("DetailBand1"),
+                      5.03,
+                      Qt::white,
+                      {int(Side::Left) | int(Side::Right)},
+                      {}};
     ReportElement timestamp = field("QRDBText3", "Timestamp", 99.48, 0, 42.6, arial10, TextAlignment::Center);
     timestamp.format = QStringLiteral("yyyy/mm/dd hh:mm:ss");
     detail.elements = {field("QRDBText1", "Log_Description", 2.12, 0, 74.35, arial10),
                        field("QRDBText2", "Document_File_Size", 76.2, 0, 23.55, arial10, TextAlignment::Center),
-                       timestamp,
-                       field("QRDBText4", "User_Call_Name", 141.82, 0, 46.83, arial10)};
+                       timestamp, field("QRDBText4", "User_Call_Name", 141.82, 0, 46.83, arial10)};
 
-    ReportBand summary{ReportBand::Kind::Summary, QStringLiteral("SummaryBand1"), 10.58, Qt::white,
-                       {int(Side::Top)}, {}};
+    ReportBand summary{
+        ReportBand::Kind::Summary, QStringLiteral("SummaryBand1"), 10.58, Qt::white, {int(Side::Top)}, {}};
 
     layout.bands = {title, header, detail, summary};
     return layout;

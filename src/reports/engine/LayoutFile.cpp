@@ -10,9 +10,9 @@ namespace reports {
 
 LayoutError::LayoutError(QString message, qint64 line, qint64 column)
     : platform::Failure(QStringLiteral("Line %1, column %2: %3").arg(line).arg(column).arg(message)),
-      m_line(line), m_column(column)
-{
-}
+      m_line(line),
+      m_column(column)
+{}
 
 namespace {
 
@@ -69,8 +69,8 @@ public:
     QString required(const char* name) const
     {
         if (!has(name))
-            fail(QStringLiteral("<%1> needs the attribute \"%2\"")
-                     .arg(m_reader.name().toString(), QLatin1String(name)));
+            fail(
+                QStringLiteral("<%1> needs the attribute \"%2\"").arg(m_reader.name().toString(), QLatin1String(name)));
         return text(name);
     }
 
@@ -221,8 +221,8 @@ private:
 
     PageSetup readPage()
     {
-        const Attributes attributes(m_reader, {"width", "height", "left-margin", "top-margin", "right-margin",
-                                               "bottom-margin"});
+        const Attributes attributes(m_reader,
+                                    {"width", "height", "left-margin", "top-margin", "right-margin", "bottom-margin"});
         PageSetup page;
         page.width = attributes.number("width", page.width);
         page.height = attributes.number("height", page.height);
@@ -294,9 +294,9 @@ private:
 
     ReportElement readElement(bool isField)
     {
-        const Attributes attributes(
-            m_reader, {"name", "text", "dataset", "field", "format", "left", "top", "width", "height", "font-family",
-                       "font-size", "bold", "italic", "color", "align", "wrap", "frame"});
+        const Attributes attributes(m_reader,
+                                    {"name", "text", "dataset", "field", "format", "left", "top", "width", "height",
+                                     "font-family", "font-size", "bold", "italic", "color", "align", "wrap", "frame"});
         ReportElement element;
         element.kind = isField ? ReportElement::Kind::Field : ReportElement::Kind::Label;
         element.name = attributes.text("name");

@@ -10,9 +10,9 @@ namespace reports {
 using platform::Failure;
 
 QueryInterface::QueryInterface(data::TDataModule1& dataModule, QString title)
-    : m_dataModule(dataModule), m_title(std::move(title))
-{
-}
+    : m_dataModule(dataModule),
+      m_title(std::move(title))
+{}
 
 void QueryInterface::open(ReportQuery& query)
 {
@@ -31,8 +31,8 @@ void QueryInterface::open(ReportQuery& query)
 
     // A procedure object of the report's own, so that the report never
     // disturbs the rows a window is showing from the data module's object.
-    data::StoredProcedure procedure(m_dataModule.adoConKorrimad, declared->procedureName(),
-                                    declared->parameterDefs(), declared->fields());
+    data::StoredProcedure procedure(m_dataModule.adoConKorrimad, declared->procedureName(), declared->parameterDefs(),
+                                    declared->fields());
     for (const QueryParameter& parameter : query.definition().parameters) {
         QVariant value = query.paramByName(parameter.name);
         if (!value.isNull())

@@ -147,8 +147,8 @@ public:
 
     const Entry& get(const FontSpec& spec, const QPaintDevice* device)
     {
-        const QString key = spec.family + QLatin1Char('|') + QString::number(spec.size) + QLatin1Char('|')
-                            + QLatin1Char(spec.bold ? 'b' : '-') + QLatin1Char(spec.italic ? 'i' : '-');
+        const QString key = spec.family + QLatin1Char('|') + QString::number(spec.size) + QLatin1Char('|') +
+                            QLatin1Char(spec.bold ? 'b' : '-') + QLatin1Char(spec.italic ? 'i' : '-');
         auto found = m_entries.find(key);
         if (found == m_entries.end()) {
             QFont font(installedFamily(spec.family));
@@ -200,7 +200,11 @@ class PagePainter {
 public:
     PagePainter(const ReportLayout& layout, const ReportQuery* detail, const QLocale& locale,
                 std::vector<PreparedPage>& pages)
-        : m_layout(layout), m_detail(detail), m_locale(locale), m_pages(pages), m_fonts(m_measure)
+        : m_layout(layout),
+          m_detail(detail),
+          m_locale(locale),
+          m_pages(pages),
+          m_fonts(m_measure)
     {
         m_framePen = QPen(Qt::black, 0.75);
         m_framePen.setCapStyle(Qt::SquareCap);

@@ -78,7 +78,8 @@ QPushButton* button(const QString& caption, const char* name, QWidget* parent)
 {
     auto* result = new QPushButton(caption, parent);
     result->setObjectName(QString::fromLatin1(name));
-    result->setAccessibleName(caption.isEmpty() ? QString::fromLatin1(name) : QString(caption).remove(QLatin1Char('&')));
+    result->setAccessibleName(caption.isEmpty() ? QString::fromLatin1(name)
+                                                : QString(caption).remove(QLatin1Char('&')));
     result->setAutoDefault(false);
     return result;
 }

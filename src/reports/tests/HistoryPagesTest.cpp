@@ -54,9 +54,8 @@ private Q_SLOTS:
             Kind kind;
             double top;
             double height;
-        } expected[] = {{Kind::Title, 10, 21.96},          {Kind::ColumnHeader, 31.96, 8.47},
-                        {Kind::Detail, 40.43, 5.03},       {Kind::Detail, 45.46, 5.03},
-                        {Kind::Detail, 50.49, 5.03},       {Kind::Summary, 55.52, 10.58}};
+        } expected[] = {{Kind::Title, 10, 21.96},    {Kind::ColumnHeader, 31.96, 8.47}, {Kind::Detail, 40.43, 5.03},
+                        {Kind::Detail, 45.46, 5.03}, {Kind::Detail, 50.49, 5.03},       {Kind::Summary, 55.52, 10.58}};
         for (int i = 0; i < 6; ++i) {
             QCOMPARE(bands[i].kind, expected[i].kind);
             QVERIFY2(near(bands[i].rect.top(), expected[i].top), qPrintable(QString::number(bands[i].rect.top())));
@@ -95,8 +94,8 @@ private Q_SLOTS:
 
     void longDescriptionWrapsButIsCutAtTheBandHeight()
     {
-        const QString longText = QStringLiteral("Exported from log table:") + QString(8, QLatin1Char(' '))
-                                 + QStringLiteral("a quarterly budget with a name far too long for one line.xls");
+        const QString longText = QStringLiteral("Exported from log table:") + QString(8, QLatin1Char(' ')) +
+                                 QStringLiteral("a quarterly budget with a name far too long for one line.xls");
         const auto report = preparedReport(historyLayout(), logRows(2, longText));
         const QList<const PlacedBand*> details = bandsOf(*report, Kind::Detail);
         QCOMPARE(details.size(), 2);
@@ -158,8 +157,8 @@ private Q_SLOTS:
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("expected");
         QTest::newRow("slash and colon (en_US)") << usEnglish << QStringLiteral("2011/03/04 09:05:07");
-        QTest::newRow("dot as date separator (de_DE)") << QLocale(QLocale::German, QLocale::Germany)
-                                                       << QStringLiteral("2011.03.04 09:05:07");
+        QTest::newRow("dot as date separator (de_DE)")
+            << QLocale(QLocale::German, QLocale::Germany) << QStringLiteral("2011.03.04 09:05:07");
     }
 
     void timestampUsesTheLocaleSeparators()
@@ -176,7 +175,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("minutes after hours, month elsewhere") << QStringLiteral("mm hh:mm") << QStringLiteral("03 09:05");
+        QTest::newRow("minutes after hours, month elsewhere")
+            << QStringLiteral("mm hh:mm") << QStringLiteral("03 09:05");
         QTest::newRow("nn is minutes") << QStringLiteral("yy-m-d h.nn.s") << QStringLiteral("11-3-4 9.05.7");
         QTest::newRow("quoted text kept") << QStringLiteral("'at' hh\"h\"") << QStringLiteral("at 09h");
     }

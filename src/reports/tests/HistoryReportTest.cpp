@@ -75,7 +75,8 @@ private:
 
     void installHistoryLayout()
     {
-        QVERIFY(QFile::copy(QStringLiteral(HISTORY_LAYOUT_FILE), f->programFolder.filePath(QStringLiteral("Reports/History_Report.QR2"))));
+        QVERIFY(QFile::copy(QStringLiteral(HISTORY_LAYOUT_FILE),
+                            f->programFolder.filePath(QStringLiteral("Reports/History_Report.QR2"))));
     }
 
     void pressReport() { QTest::mouseClick(f->window().btnHistory, Qt::LeftButton); }
@@ -126,7 +127,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, status);
         f->logIn(f->ada, 1);
-        f->addDocument(f->letters, QStringLiteral("other.doc"), QStringLiteral("IN"), QStringLiteral("1 Bytes"), f->ada);
+        f->addDocument(f->letters, QStringLiteral("other.doc"), QStringLiteral("IN"), QStringLiteral("1 Bytes"),
+                       f->ada);
         const int documentNo = listedDocument(status, 3);
         QVERIFY(f->clickDocument(documentNo));
         pressReport();
@@ -216,7 +218,8 @@ private Q_SLOTS:
         layout.detailDataset = layout.queries[0].name;
         for (ReportBand& band : layout.bands) {
             for (reports::ReportElement& element : band.elements)
-                element.dataset = element.kind == reports::ReportElement::Kind::Field ? layout.queries[0].name : QString();
+                element.dataset =
+                    element.kind == reports::ReportElement::Kind::Field ? layout.queries[0].name : QString();
         }
         installLayout(reports::writeLayoutText(layout));
         f->logIn(f->ada, 1);
@@ -224,7 +227,8 @@ private Q_SLOTS:
         QVERIFY(f->clickDocument(documentNo));
         reports::setPreviewOpenedAction([this](reports::ReportPreview& preview) {
             Previewed seen;
-            seen.documentNo = preview.report().query(QStringLiteral("documenthistory"))->paramByName(reports::documentNoParameter);
+            seen.documentNo =
+                preview.report().query(QStringLiteral("documenthistory"))->paramByName(reports::documentNoParameter);
             seen.pages = preview.pageCount();
             previews.append(seen);
             preview.close();
@@ -265,7 +269,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, preferenceOn);
         QFETCH(bool, cancel);
-        f->writeOptions(preferenceOn ? "[Export After Preview]\nExport Report=1\n" : "[Export After Preview]\nExport Report=0\n");
+        f->writeOptions(preferenceOn ? "[Export After Preview]\nExport Report=1\n"
+                                     : "[Export After Preview]\nExport Report=0\n");
         f->logIn(f->ada, 1);
         const int documentNo = listedDocument(QStringLiteral("OUT"), 120);
         QVERIFY(f->clickDocument(documentNo));
@@ -276,7 +281,8 @@ private Q_SLOTS:
         QCOMPARE(previews.size(), 1);
         QCOMPARE(previews[0].pages, 3);
         const QList<ScriptedDialogs::Shown> shown = f->dialogs().shown();
-        QCOMPARE(QDir(f->work.path()).entryList(QDir::Files), cancel || !preferenceOn ? QStringList() : QStringList{QFileInfo(target).fileName()});
+        QCOMPARE(QDir(f->work.path()).entryList(QDir::Files),
+                 cancel || !preferenceOn ? QStringList() : QStringList{QFileInfo(target).fileName()});
         if (!preferenceOn) {
             QVERIFY(shown.isEmpty());
             return;
@@ -284,7 +290,8 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, ScriptedDialogs::Kind::SaveFile);
         QCOMPARE(shown[0].title, QStringLiteral("Export Report As "));
-        QCOMPARE(shown[0].text, QStringLiteral("budget.xls History ") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        QCOMPARE(shown[0].text,
+                 QStringLiteral("budget.xls History ") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
         if (cancel)
             return;
         const PdfReadBack pdf = PdfReadBack::of(target);

@@ -69,25 +69,25 @@ private Q_SLOTS:
                                        << QStringLiteral("version 2");
         QTest::newRow("no page") << QByteArray("<report version=\"1\">\n</report>\n") << 2 << 10
                                  << QStringLiteral("no <page>");
-        QTest::newRow("unclosed band") << head + "  <band kind=\"detail\" height=\"5\">\n</report>\n" << 4 << 10
-                                       << QStringLiteral("");
-        QTest::newRow("misspelt attribute") << head + "  <band kind=\"detail\" hieght=\"5\"/>\n</report>\n" << 3 << 35
-                                            << QStringLiteral("no attribute \"hieght\"");
-        QTest::newRow("height not a number") << head + "  <band kind=\"detail\" height=\"five\"/>\n</report>\n" << 3
-                                             << 38 << QStringLiteral("must be a number");
-        QTest::newRow("unknown band kind") << head + "  <band kind=\"footer\" height=\"5\"/>\n</report>\n" << 3 << 35
-                                           << QStringLiteral("column-header");
-        QTest::newRow("SQL text") << head + "  <sql>DELETE FROM UserTable</sql>\n</report>\n" << 3 << 8
-                                  << QStringLiteral("cannot hold SQL");
+        QTest::newRow("unclosed band") << head + "  <band kind=\"detail\" height=\"5\">\n</report>\n"
+                                       << 4 << 10 << QStringLiteral("");
+        QTest::newRow("misspelt attribute") << head + "  <band kind=\"detail\" hieght=\"5\"/>\n</report>\n"
+                                            << 3 << 35 << QStringLiteral("no attribute \"hieght\"");
+        QTest::newRow("height not a number") << head + "  <band kind=\"detail\" height=\"five\"/>\n</report>\n"
+                                             << 3 << 38 << QStringLiteral("must be a number");
+        QTest::newRow("unknown band kind") << head + "  <band kind=\"footer\" height=\"5\"/>\n</report>\n"
+                                           << 3 << 35 << QStringLiteral("column-header");
+        QTest::newRow("SQL text") << head + "  <sql>DELETE FROM UserTable</sql>\n</report>\n"
+                                  << 3 << 8 << QStringLiteral("cannot hold SQL");
         QTest::newRow("a procedure that writes")
-            << head + "  <query name=\"Q\" procedure=\"usp_d_ImportDocList\"/>\n</report>\n" << 3 << 52
-            << QStringLiteral("not a query procedure");
-        QTest::newRow("field of an unknown dataset")
-            << head + "  <band kind=\"detail\" height=\"5\">\n    <field dataset=\"Nope\" field=\"X\" left=\"0\" top=\"0\"/>\n"
-                      "  </band>\n</report>\n"
-            << 4 << 55 << QStringLiteral("\"Nope\"");
-        QTest::newRow("bad colour") << head + "  <band kind=\"detail\" height=\"5\" color=\"blue\"/>\n</report>\n" << 3
-                                    << 48 << QStringLiteral("#rrggbb");
+            << head + "  <query name=\"Q\" procedure=\"usp_d_ImportDocList\"/>\n</report>\n"
+            << 3 << 52 << QStringLiteral("not a query procedure");
+        QTest::newRow("field of an unknown dataset") << head + "  <band kind=\"detail\" height=\"5\">\n    <field "
+                                                               "dataset=\"Nope\" field=\"X\" left=\"0\" top=\"0\"/>\n"
+                                                               "  </band>\n</report>\n"
+                                                     << 4 << 55 << QStringLiteral("\"Nope\"");
+        QTest::newRow("bad colour") << head + "  <band kind=\"detail\" height=\"5\" color=\"blue\"/>\n</report>\n"
+                                    << 3 << 48 << QStringLiteral("#rrggbb");
         QTest::newRow("stray text") << head + "  hello\n</report>\n" << 4 << 2 << QStringLiteral("\"hello\"");
     }
 

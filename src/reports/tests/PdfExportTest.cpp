@@ -65,7 +65,8 @@ private Q_SLOTS:
         QVERIFY2(description.top() >= 31.96 * pointsPerMm && description.bottom() <= (31.96 + 8.47) * pointsPerMm,
                  qPrintable(QString::number(description.top())));
         // 10 point text is about 10 points high.
-        QVERIFY2(description.height() > 7 && description.height() < 13, qPrintable(QString::number(description.height())));
+        QVERIFY2(description.height() > 7 && description.height() < 13,
+                 qPrintable(QString::number(description.height())));
     }
 
     void onlyTitleAuthorAndCreationDateAreOurs()
@@ -88,7 +89,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QDate day(2011, 3, 4);
         const QTime at(9, 5, 7);
-        QTest::newRow("east of UTC") << QDateTime(day, at, QTimeZone(3600)) << QStringLiteral("D:20110304090507+01'00'");
+        QTest::newRow("east of UTC") << QDateTime(day, at, QTimeZone(3600))
+                                     << QStringLiteral("D:20110304090507+01'00'");
         QTest::newRow("west of UTC, half hours")
             << QDateTime(day, at, QTimeZone(-(3 * 3600 + 1800))) << QStringLiteral("D:20110304090507-03'30'");
         QTest::newRow("UTC") << QDateTime(day, at, QTimeZone::utc()) << QStringLiteral("D:20110304090507Z");

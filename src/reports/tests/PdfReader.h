@@ -45,7 +45,8 @@ struct PdfReadBack {
             if (i == 0) {
                 for (const poppler::text_box& word : page->text_list()) {
                     const poppler::rectf box = word.bbox();
-                    result.firstPageWords.append({text(word.text()), QRectF(box.x(), box.y(), box.width(), box.height())});
+                    result.firstPageWords.append(
+                        {text(word.text()), QRectF(box.x(), box.y(), box.width(), box.height())});
                 }
             }
         }

@@ -73,11 +73,10 @@ private Q_SLOTS:
         QTest::newRow("negative path index is damage") << QByteArray("[Export Path]\nPath Index=-1\n") << Options();
         QTest::newRow("width above the maximum is damage")
             << QByteArray("[General settings]\nCategory Width=4001\n") << Options();
-        QTest::newRow("width at the maximum is kept")
-            << QByteArray("[General settings]\nCategory Width=4000\n")
-            << with([](Options& o) { o.categoryWidth = 4000; });
-        QTest::newRow("zero width is kept") << QByteArray("[General settings]\nCategory Width=0\n")
-                                            << with([](Options& o) { o.categoryWidth = 0; });
+        QTest::newRow("width at the maximum is kept") << QByteArray("[General settings]\nCategory Width=4000\n")
+                                                      << with([](Options& o) { o.categoryWidth = 4000; });
+        QTest::newRow("zero width is kept")
+            << QByteArray("[General settings]\nCategory Width=0\n") << with([](Options& o) { o.categoryWidth = 0; });
     }
 
     void load()
@@ -113,7 +112,8 @@ private Q_SLOTS:
     {
         QFETCH(int, sections);
         QFETCH(QByteArray, expected);
-        QVERIFY(setFileText("; kept\n[Export Path]\nPath=/old\nUnknown=stays\n[General settings]\nCategory Width=150\n"));
+        QVERIFY(
+            setFileText("; kept\n[Export Path]\nPath=/old\nUnknown=stays\n[General settings]\nCategory Width=150\n"));
         Options options;
         options.exportPath = QStringLiteral("/new");
         options.exportPathIndex = 4;

@@ -40,12 +40,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
-        QTest::newRow("user name label") << "Label1" << "User Name";
-        QTest::newRow("user name box") << "edtName" << "User Name";
-        QTest::newRow("password label") << "Label2" << "Password";
-        QTest::newRow("password box") << "edtPassword" << "Password";
-        QTest::newRow("login") << "btnLogin" << "Login";
-        QTest::newRow("cancel") << "btnCancel" << "Cancel";
+        QTest::newRow("user name label") << "Label1"
+                                         << "User Name";
+        QTest::newRow("user name box") << "edtName"
+                                       << "User Name";
+        QTest::newRow("password label") << "Label2"
+                                        << "Password";
+        QTest::newRow("password box") << "edtPassword"
+                                      << "Password";
+        QTest::newRow("login") << "btnLogin"
+                               << "Login";
+        QTest::newRow("cancel") << "btnCancel"
+                                << "Cancel";
     }
 
     void controls()
@@ -66,13 +72,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
         const QString empty = QStringLiteral("Please enter User Name and Password.");
-        QTest::newRow("empty name") << "" << "secret" << empty;
-        QTest::newRow("empty password") << "ann" << "" << empty;
-        QTest::newRow("both empty") << "" << "" << empty;
-        QTest::newRow("unknown user") << "nobody" << "secret" << "User not found.";
-        QTest::newRow("wrong password") << "ann" << "secrets" << "User Name or Password invalid.";
-        QTest::newRow("password stored with a capital") << "bert" << "Secret" << "User Name or Password invalid.";
-        QTest::newRow("password with a trailing blank") << "cleo" << "pw " << "User Name or Password invalid.";
+        QTest::newRow("empty name") << ""
+                                    << "secret" << empty;
+        QTest::newRow("empty password") << "ann"
+                                        << "" << empty;
+        QTest::newRow("both empty") << ""
+                                    << "" << empty;
+        QTest::newRow("unknown user") << "nobody"
+                                      << "secret"
+                                      << "User not found.";
+        QTest::newRow("wrong password") << "ann"
+                                        << "secrets"
+                                        << "User Name or Password invalid.";
+        QTest::newRow("password stored with a capital") << "bert"
+                                                        << "Secret"
+                                                        << "User Name or Password invalid.";
+        QTest::newRow("password with a trailing blank") << "cleo"
+                                                        << "pw "
+                                                        << "User Name or Password invalid.";
     }
 
     void refusedAttemptsKeepTheWindowOpen()

@@ -63,15 +63,22 @@ private Q_SLOTS:
 
     void createsEveryWindowOnceInOrder()
     {
-        const QStringList expected{
-            QStringLiteral("frmMain"),          QStringLiteral("frmLogin"),
-            QStringLiteral("frmSettings"),      QStringLiteral("frmAdministration"),
-            QStringLiteral("frmAdminUser"),     QStringLiteral("frmAdminCategory"),
-            QStringLiteral("frmAEUser"),        QStringLiteral("frmAECategory"),
-            QStringLiteral("frmDocumentAdmin"), QStringLiteral("frmHistory"),
-            QStringLiteral("frmDocContainerHis"), QStringLiteral("frmImportDocList"),
-            QStringLiteral("frmSettings2"),     QStringLiteral("frmWaiting"),
-            QStringLiteral("frmFindInput"),     QStringLiteral("frmDocumentSearchList")};
+        const QStringList expected{QStringLiteral("frmMain"),
+                                   QStringLiteral("frmLogin"),
+                                   QStringLiteral("frmSettings"),
+                                   QStringLiteral("frmAdministration"),
+                                   QStringLiteral("frmAdminUser"),
+                                   QStringLiteral("frmAdminCategory"),
+                                   QStringLiteral("frmAEUser"),
+                                   QStringLiteral("frmAECategory"),
+                                   QStringLiteral("frmDocumentAdmin"),
+                                   QStringLiteral("frmHistory"),
+                                   QStringLiteral("frmDocContainerHis"),
+                                   QStringLiteral("frmImportDocList"),
+                                   QStringLiteral("frmSettings2"),
+                                   QStringLiteral("frmWaiting"),
+                                   QStringLiteral("frmFindInput"),
+                                   QStringLiteral("frmDocumentSearchList")};
         QStringList created;
         for (QWidget* window : f->program().windows()) {
             created.append(window->objectName());
@@ -89,17 +96,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QSize>("clientSize");
         QTest::addColumn<QString>("titleBand");
-        QTest::newRow("main") << "frmMain" << "Tessivar" << QSize(496, 301) << "Central Intelligence Control  ";
-        QTest::newRow("login") << "frmLogin" << "Login Prompt" << QSize(283, 228) << "Login Prompt";
-        QTest::newRow("settings") << "frmSettings" << "Settings" << QSize(633, 185) << "Settings";
-        QTest::newRow("preferences") << "frmSettings2" << "Settings" << QSize(388, 457) << "Settings";
-        QTest::newRow("progress") << "frmWaiting" << "Processing Data..." << QSize(233, 148) << QString();
-        QTest::newRow("administration") << "frmAdministration" << "Administration" << QSize(577, 304)
-                                        << "Administration";
-        QTest::newRow("add/edit user") << "frmAEUser" << "Add/Edit User" << QSize(322, 351) << "Add/Edit User  ";
-        QTest::newRow("documents") << "frmDocumentAdmin" << "Document Administration" << QSize()
-                                   << "Document Administration";
-        QTest::newRow("search input") << "frmFindInput" << "Search for Document" << QSize(481, 180) << QString();
+        QTest::newRow("main") << "frmMain"
+                              << "Tessivar" << QSize(496, 301) << "Central Intelligence Control  ";
+        QTest::newRow("login") << "frmLogin"
+                               << "Login Prompt" << QSize(283, 228) << "Login Prompt";
+        QTest::newRow("settings") << "frmSettings"
+                                  << "Settings" << QSize(633, 185) << "Settings";
+        QTest::newRow("preferences") << "frmSettings2"
+                                     << "Settings" << QSize(388, 457) << "Settings";
+        QTest::newRow("progress") << "frmWaiting"
+                                  << "Processing Data..." << QSize(233, 148) << QString();
+        QTest::newRow("administration") << "frmAdministration"
+                                        << "Administration" << QSize(577, 304) << "Administration";
+        QTest::newRow("add/edit user") << "frmAEUser"
+                                       << "Add/Edit User" << QSize(322, 351) << "Add/Edit User  ";
+        QTest::newRow("documents") << "frmDocumentAdmin"
+                                   << "Document Administration" << QSize() << "Document Administration";
+        QTest::newRow("search input") << "frmFindInput"
+                                      << "Search for Document" << QSize(481, 180) << QString();
     }
 
     void windowFrames()
@@ -130,12 +144,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("document control") << "btnDocumentAccess" << "Document Control" << QString();
-        QTest::newRow("preferences") << "btnSettings2" << ".i." << "Settings";
-        QTest::newRow("admin") << "btnAdmin" << "Admin" << QString();
-        QTest::newRow("settings") << "btnSettings" << "Settings" << QString();
-        QTest::newRow("exit") << "btnExit" << "Exit" << QString();
-        QTest::newRow("link") << "Label1" << "www.tessivar.example" << QString();
+        QTest::newRow("document control") << "btnDocumentAccess"
+                                          << "Document Control" << QString();
+        QTest::newRow("preferences") << "btnSettings2"
+                                     << ".i."
+                                     << "Settings";
+        QTest::newRow("admin") << "btnAdmin"
+                               << "Admin" << QString();
+        QTest::newRow("settings") << "btnSettings"
+                                  << "Settings" << QString();
+        QTest::newRow("exit") << "btnExit"
+                              << "Exit" << QString();
+        QTest::newRow("link") << "Label1"
+                              << "www.tessivar.example" << QString();
     }
 
     void mainWindowControls()
@@ -280,12 +301,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("opened");
         QTest::addColumn<QString>("message");
-        QTest::newRow("document control") << "bert" << "btnDocumentAccess" << "frmDocumentAdmin" << QString();
-        QTest::newRow("preferences") << "bert" << "btnSettings2" << "frmSettings2" << QString();
-        QTest::newRow("admin at level 1") << "ann" << "btnAdmin" << "frmAdministration" << QString();
-        QTest::newRow("admin at level 2") << "bert" << "btnAdmin" << QString()
-                                          << "Only Security Level 1 can access Administration.";
-        QTest::newRow("connection settings") << "bert" << "btnSettings" << "frmSettings" << QString();
+        QTest::newRow("document control") << "bert"
+                                          << "btnDocumentAccess"
+                                          << "frmDocumentAdmin" << QString();
+        QTest::newRow("preferences") << "bert"
+                                     << "btnSettings2"
+                                     << "frmSettings2" << QString();
+        QTest::newRow("admin at level 1") << "ann"
+                                          << "btnAdmin"
+                                          << "frmAdministration" << QString();
+        QTest::newRow("admin at level 2")
+            << "bert"
+            << "btnAdmin" << QString() << "Only Security Level 1 can access Administration.";
+        QTest::newRow("connection settings") << "bert"
+                                             << "btnSettings"
+                                             << "frmSettings" << QString();
     }
 
     void buttonsOpenTheirWindows()
@@ -319,8 +349,8 @@ private Q_SLOTS:
         const QString logHint = QStringLiteral("Double-Click to view document log");
         const QString openHint = QStringLiteral("Export and open on double-click");
         QTest::newRow("no options file") << QByteArray() << 2 << documents << logHint << 200 << false << false;
-        QTest::newRow("Path Index 7") << QByteArray("[Export Path]\nPath Index=7\n") << 7 << QStringLiteral("(unchanged)")
-                                      << logHint << 200 << false << false;
+        QTest::newRow("Path Index 7") << QByteArray("[Export Path]\nPath Index=7\n") << 7
+                                      << QStringLiteral("(unchanged)") << logHint << 200 << false << false;
         QTest::newRow("Double Click 1") << QByteArray("[Export Path]\nDouble Click=1\n") << 2 << documents << openHint
                                         << 200 << false << false;
         QTest::newRow("Category Width 350") << QByteArray("[General settings]\nCategory Width=350\n") << 2 << documents
@@ -333,13 +363,12 @@ private Q_SLOTS:
         QTest::newRow("non-numeric values")
             << QByteArray("[Export Path]\nPath Index=two\nDouble Click=yes\n[General settings]\nCategory Width=wide\n")
             << 2 << documents << logHint << 200 << false << false;
-        QTest::newRow("huge values")
-            << QByteArray("[Export Path]\nPath Index=99999999999\nDouble Click=99999999999\n"
-                          "[General settings]\nCategory Width=2000000\n")
-            << 2 << documents << logHint << 200 << false << false;
+        QTest::newRow("huge values") << QByteArray("[Export Path]\nPath Index=99999999999\nDouble Click=99999999999\n"
+                                                   "[General settings]\nCategory Width=2000000\n")
+                                     << 2 << documents << logHint << 200 << false << false;
         QTest::newRow("negative and out of range")
-            << QByteArray("[Export Path]\nPath Index=-3\n[General settings]\nCategory Width=-40\n")
-            << 2 << documents << logHint << 200 << false << false;
+            << QByteArray("[Export Path]\nPath Index=-3\n[General settings]\nCategory Width=-40\n") << 2 << documents
+            << logHint << 200 << false << false;
         QTest::newRow("garbage lines") << QByteArray("\x00\x01[[General settings\n==\nCategory Width\n\xff\xfe", 40)
                                        << 2 << documents << logHint << 200 << false << false;
     }
@@ -374,9 +403,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("storedWidth");
-        QTest::newRow("after login, panel dragged to 260") << "login" << "260";
-        QTest::newRow("login cancelled") << "cancel" << "350";
-        QTest::newRow("not connected") << "no connection" << "350";
+        QTest::newRow("after login, panel dragged to 260") << "login"
+                                                           << "260";
+        QTest::newRow("login cancelled") << "cancel"
+                                         << "350";
+        QTest::newRow("not connected") << "no connection"
+                                       << "350";
     }
 
     void closeKeepsOrWritesCategoryWidth()
@@ -404,8 +436,7 @@ private Q_SLOTS:
         QCOMPARE(f->endRequests(), 1);
         QCOMPARE(f->dialogs().shown().size(), 0);
         const platform::IniFile options(f->iniPath(QStringLiteral("TessivarOptions.ini")));
-        QCOMPARE(options.readString(QStringLiteral("General settings"), QStringLiteral("Category Width")),
-                 storedWidth);
+        QCOMPARE(options.readString(QStringLiteral("General settings"), QStringLiteral("Category Width")), storedWidth);
     }
 
     void cancelledLoginEndsWithoutLoadingOptions()

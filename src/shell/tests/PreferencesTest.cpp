@@ -65,8 +65,7 @@ class PreferencesTest : public QObject {
     // `action` while the window is shown; returns once it has closed.
     void inPreferences(std::function<void(TfrmSettings2&)> action)
     {
-        f->onShown(QStringLiteral("frmSettings2"),
-                   [action = std::move(action)](QDialog&) { action(window()); });
+        f->onShown(QStringLiteral("frmSettings2"), [action = std::move(action)](QDialog&) { action(window()); });
         f->main().btnSettings2->click();
         QVERIFY(!window().isVisible());
     }
@@ -91,17 +90,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("checked");
-        QTest::newRow("group") << "gpbExportFolder" << "Default Export Folder" << false;
-        QTest::newRow("system") << "radSystem" << "Windows System Folder" << false;
-        QTest::newRow("documents") << "radDocuments" << "Windows My Documents Folder" << true;
-        QTest::newRow("history") << "radHistory" << "Windows Folder" << false;
-        QTest::newRow("custom") << "radCustom" << "Own Defined Folder" << false;
-        QTest::newRow("delete on import") << "chkDeleteImport" << "Delete original file on import" << false;
-        QTest::newRow("double-click")
-            << "chkDoubleClick" << "Open document on double-click (Direct access)" << false;
-        QTest::newRow("export report") << "chkExportReport" << "Export Report after Preview" << false;
-        QTest::newRow("save") << "btnSave" << "Save" << false;
-        QTest::newRow("cancel") << "btnCancel" << "Cancel" << false;
+        QTest::newRow("group") << "gpbExportFolder"
+                               << "Default Export Folder" << false;
+        QTest::newRow("system") << "radSystem"
+                                << "Windows System Folder" << false;
+        QTest::newRow("documents") << "radDocuments"
+                                   << "Windows My Documents Folder" << true;
+        QTest::newRow("history") << "radHistory"
+                                 << "Windows Folder" << false;
+        QTest::newRow("custom") << "radCustom"
+                                << "Own Defined Folder" << false;
+        QTest::newRow("delete on import") << "chkDeleteImport"
+                                          << "Delete original file on import" << false;
+        QTest::newRow("double-click") << "chkDoubleClick"
+                                      << "Open document on double-click (Direct access)" << false;
+        QTest::newRow("export report") << "chkExportReport"
+                                       << "Export Report after Preview" << false;
+        QTest::newRow("save") << "btnSave"
+                              << "Save" << false;
+        QTest::newRow("cancel") << "btnCancel"
+                                << "Cancel" << false;
     }
 
     void controls()
@@ -129,8 +137,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("folders");
         QTest::newRow("system folder, 37") << "radSystem" << QStringList{folder(37)};
         QTest::newRow("documents, 5") << "radDocuments" << QStringList{folder(5)};
-        QTest::newRow("history stored, 34; dialog starts in 36")
-            << "radHistory" << QStringList{folder(34), folder(36)};
+        QTest::newRow("history stored, 34; dialog starts in 36") << "radHistory" << QStringList{folder(34), folder(36)};
     }
 
     void radioButtonsShowTheirRealFolders()
@@ -165,7 +172,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("text");
-        QTest::newRow("folder chosen") << "/srv/exports" << "/srv/exports";
+        QTest::newRow("folder chosen") << "/srv/exports"
+                                       << "/srv/exports";
         QTest::newRow("browse cancelled") << QString() << "/";
     }
 
@@ -194,17 +202,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("deleteImport");
         QTest::addColumn<bool>("doubleClick");
         QTest::addColumn<bool>("exportReport");
-        QTest::newRow("no file: documents") << QByteArray() << "radDocuments" << false << "/" << false << false << false;
+        QTest::newRow("no file: documents")
+            << QByteArray() << "radDocuments" << false << "/" << false << false << false;
         QTest::newRow("Path Index 1") << QByteArray("[Export Path]\nPath Index=1\nDouble Click=1\n") << "radSystem"
                                       << false << "/" << false << true << false;
-        QTest::newRow("Path Index 3") << QByteArray("[Export Path]\nPath Index=3\nDelete on export=1\n")
-                                      << "radHistory" << false << "/" << true << false << false;
+        QTest::newRow("Path Index 3") << QByteArray("[Export Path]\nPath Index=3\nDelete on export=1\n") << "radHistory"
+                                      << false << "/" << true << false << false;
         QTest::newRow("Path Index 4 enables the box with the stored path")
             << QByteArray("[Export Path]\nPath=/srv/own\nPath Index=4\n[Export After Preview]\nExport Report=1\n")
             << "radCustom" << true << "/srv/own" << false << false << true;
-        QTest::newRow("Path Index 7 selects nothing new")
-            << QByteArray("[Export Path]\nPath=/srv/own\nPath Index=7\n") << "radDocuments" << false << "/" << false
-            << false << false;
+        QTest::newRow("Path Index 7 selects nothing new") << QByteArray("[Export Path]\nPath=/srv/own\nPath Index=7\n")
+                                                          << "radDocuments" << false << "/" << false << false << false;
     }
 
     void openingShowsTheStoredOptions()
@@ -243,10 +251,11 @@ private Q_SLOTS:
         QTest::newRow("my documents") << "radDocuments" << QString() << folder(5) << 2 << folder(5) << false;
         QTest::newRow("Windows Folder stores the History folder and 3")
             << "radHistory" << QString() << folder(34) << 3 << folder(36) << true;
-        QTest::newRow("own folder typed") << "radCustom" << "/srv/exports" << "/srv/exports" << 4 << "/srv/exports"
-                                          << false;
-        QTest::newRow("own folder left empty stores an empty path and 4")
-            << "radCustom" << "" << QString() << 4 << QString() << true;
+        QTest::newRow("own folder typed") << "radCustom"
+                                          << "/srv/exports"
+                                          << "/srv/exports" << 4 << "/srv/exports" << false;
+        QTest::newRow("own folder left empty stores an empty path and 4") << "radCustom"
+                                                                          << "" << QString() << 4 << QString() << true;
     }
 
     void saveStoresTheChoiceAndTakesEffect()
@@ -317,9 +326,9 @@ private Q_SLOTS:
 
         const QByteArray text = f->readIniFile(optionsFile);
         qsizetype at = 0;
-        for (const char* line : {"[Export Path]", "Path=", "Path Index=2", "Delete on export=0", "Double Click=0",
-                                 "[Export After Preview]", "Export Report=0", "[General settings]",
-                                 "Category Width="}) {
+        for (const char* line :
+             {"[Export Path]", "Path=", "Path Index=2", "Delete on export=0", "Double Click=0",
+              "[Export After Preview]", "Export Report=0", "[General settings]", "Category Width="}) {
             const qsizetype next = text.indexOf(line, at);
             QVERIFY2(next >= at, line);
             at = next + qsizetype(qstrlen(line));

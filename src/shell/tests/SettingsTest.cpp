@@ -72,11 +72,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
-        QTest::newRow("label") << "Label1" << "Database";
-        QTest::newRow("connection string box") << "edtDatabase" << "Database";
-        QTest::newRow("compose") << "RbButton1" << "...";
-        QTest::newRow("apply") << "btnApply" << "Apply";
-        QTest::newRow("close") << "btnClose" << "Close";
+        QTest::newRow("label") << "Label1"
+                               << "Database";
+        QTest::newRow("connection string box") << "edtDatabase"
+                                               << "Database";
+        QTest::newRow("compose") << "RbButton1"
+                                 << "...";
+        QTest::newRow("apply") << "btnApply"
+                               << "Apply";
+        QTest::newRow("close") << "btnClose"
+                               << "Close";
     }
 
     void controls()
@@ -201,9 +206,8 @@ private Q_SLOTS:
         QCOMPARE(platform::IniFile(folder + QStringLiteral("/DB.ini"))
                      .readString(QStringLiteral("DBIni"), QStringLiteral("IniStr"), QString()),
                  vault);
-        QCOMPARE(QFile::permissions(folder),
-                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
-                     | QFile::ExeUser);
+        QCOMPARE(QFile::permissions(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                                                 QFile::WriteUser | QFile::ExeUser);
         QVERIFY(!QDir(bin).exists(QStringLiteral("Ini")));
     }
 
@@ -213,8 +217,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("loggedIn");
         QTest::newRow("empty box") << QString() << QString() << false;
-        QTest::newRow("unreachable server") << unreachable << QStringLiteral("The MSDE Server is not Online.\n\n")
-                                            << false;
+        QTest::newRow("unreachable server")
+            << unreachable << QStringLiteral("The MSDE Server is not Online.\n\n") << false;
         QTest::newRow("a vault") << QStringLiteral("(vault)") << QString() << true;
     }
 
@@ -279,17 +283,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("provider");
         QTest::addColumn<QStringList>("fields"); // file, server, port, database, user, password, SSL mode
-        QTest::newRow("SQLite") << "Provider=SQLite;Data Source=/data/office.db" << "SQLite"
-                                << texts("/data/office.db||5432||||prefer");
+        QTest::newRow("SQLite") << "Provider=SQLite;Data Source=/data/office.db"
+                                << "SQLite" << texts("/data/office.db||5432||||prefer");
         QTest::newRow("PostgreSQL") << "Provider=PostgreSQL;Data Source=db.local;Port=6543;Initial Catalog=vault;"
                                        "User ID=office;Password=\"p;w\""
                                     << "PostgreSQL" << texts("|db.local|6543|vault|office|p;w|prefer");
         QTest::newRow("PostgreSQL encrypted") << "Provider=PostgreSQL;Data Source=db.local;Initial Catalog=vault;"
                                                  "SSL Mode=require"
                                               << "PostgreSQL" << texts("|db.local|5432|vault|||require");
-        QTest::newRow("empty") << "" << "SQLite" << texts("||5432||||prefer");
-        QTest::newRow("old provider") << "Provider=SQLOLEDB.1;Data Source=server" << "SQLite"
-                                      << texts("||5432||||prefer");
+        QTest::newRow("empty") << ""
+                               << "SQLite" << texts("||5432||||prefer");
+        QTest::newRow("old provider") << "Provider=SQLOLEDB.1;Data Source=server"
+                                      << "SQLite" << texts("||5432||||prefer");
     }
 
     void connectionDialogStartsFromTheText()
@@ -300,10 +305,10 @@ private Q_SLOTS:
         ConnectionDialog* dialog = frmSettings->dlgConnection;
         dialog->setConnectionString(text);
         QCOMPARE(dialog->cmbProvider->currentText(), provider);
-        const QStringList shown{dialog->edtFile->text(),     dialog->edtServer->text(),
-                                QString::number(dialog->spnPort->value()), dialog->edtDatabase->text(),
-                                dialog->edtUser->text(),     dialog->edtPassword->text(),
-                                dialog->cmbSslMode->currentText()};
+        const QStringList shown{
+            dialog->edtFile->text(),          dialog->edtServer->text(), QString::number(dialog->spnPort->value()),
+            dialog->edtDatabase->text(),      dialog->edtUser->text(),   dialog->edtPassword->text(),
+            dialog->cmbSslMode->currentText()};
         QCOMPARE(shown, fields);
     }
 
@@ -311,8 +316,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("cancel leaves the text") << "cancel" << "typed by hand";
-        QTest::newRow("SQLite file chosen") << "sqlite" << "Provider=SQLite;Data Source=/srv/vault.db";
+        QTest::newRow("cancel leaves the text") << "cancel"
+                                                << "typed by hand";
+        QTest::newRow("SQLite file chosen") << "sqlite"
+                                            << "Provider=SQLite;Data Source=/srv/vault.db";
         QTest::newRow("PostgreSQL with password")
             << "postgresql"
             << "Provider=PostgreSQL;Data Source=db.local;Port=5433;Initial Catalog=vault;User ID=office;"
@@ -364,18 +371,23 @@ private Q_SLOTS:
         QTest::addColumn<int>("icon");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("test a vault")
-            << "(vault)" << "btnTest"
+            << "(vault)"
+            << "btnTest"
             << QStringLiteral("The connection succeeded. The vault is at version %1.").arg(data::currentSchemaVersion)
             << int(MessageIcon::Information) << false;
         QTest::newRow("test an empty database")
-            << "(empty)" << "btnTest"
+            << "(empty)"
+            << "btnTest"
             << QStringLiteral("The connection succeeded, but the database holds no Tessivar vault; create one with "
                               "tessivar-admin init.")
             << int(MessageIcon::Warning) << false;
-        QTest::newRow("test an unreachable server") << unreachable << "btnTest" << "The connection failed.\n\n"
+        QTest::newRow("test an unreachable server") << unreachable << "btnTest"
+                                                    << "The connection failed.\n\n"
                                                     << int(MessageIcon::Error) << false;
-        QTest::newRow("OK without a file") << "" << "btnOk" << "The connection string names no vault file"
-                                           << int(MessageIcon::Error) << false;
+        QTest::newRow("OK without a file")
+            << ""
+            << "btnOk"
+            << "The connection string names no vault file" << int(MessageIcon::Error) << false;
         QTest::newRow("OK with an unreachable server") << unreachable << "btnOk" << QString() << 0 << true;
     }
 
@@ -407,8 +419,7 @@ private Q_SLOTS:
         frmSettings->RbButton1Click();
 
         QCOMPARE(stillOpen, !accepted);
-        QCOMPARE(frmSettings->edtDatabase->text(),
-                 accepted ? data::ConnectionSettings::parse(text).toString() : text);
+        QCOMPARE(frmSettings->edtDatabase->text(), accepted ? data::ConnectionSettings::parse(text).toString() : text);
         const auto messages = f->dialogs().shownMessages();
         QCOMPARE(messages.size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty()) {

@@ -76,7 +76,8 @@ void ShellFixture::makeVault(QList<TestUser>& users)
     for (TestUser& user : users)
         user.id = data::testing::addUser(dm, user.login, user.login, user.level, user.password);
     for (int level = 1; level <= 3; ++level)
-        data::testing::addCategory(dm, QStringLiteral("Level %1").arg(level), level, users.isEmpty() ? 0 : users.first().id);
+        data::testing::addCategory(dm, QStringLiteral("Level %1").arg(level), level,
+                                   users.isEmpty() ? 0 : users.first().id);
     dm.adoConKorrimad.close();
     writeConnectionString(m_vault->connectionString());
 }
@@ -109,9 +110,8 @@ void ShellFixture::answerLogin(const QString& name, const QString& password)
 
 void ShellFixture::cancelLogin()
 {
-    onShown(QStringLiteral("frmLogin"), [](QDialog& login) {
-        login.findChild<widgets::PictureButton*>(QStringLiteral("btnCancel"))->click();
-    });
+    onShown(QStringLiteral("frmLogin"),
+            [](QDialog& login) { login.findChild<widgets::PictureButton*>(QStringLiteral("btnCancel"))->click(); });
 }
 
 QStringList ShellFixture::shownMainControls() const

@@ -91,5 +91,5 @@ private:
 
 // A QtTest main with the program's own application object, so that the
 // general error handler is in force as in the program.
-#define TESSIVAR_GUI_TEST_MAIN(TestClass)                                                                     \
+#define TESSIVAR_GUI_TEST_MAIN(TestClass)                                                                              \
     TESSIVAR_TEST_MAIN_WITH(widgets::Application, widgets::applyApplicationFont(), TestClass)

@@ -53,18 +53,30 @@ private Q_SLOTS:
         // Escape restores a bound box of the add/edit dialogs and presses
         // no button there; their close box is Cancel.
         QTest::addColumn<bool>("escapeCloses");
-        QTest::newRow("login: Cancel") << "frmLogin" << "btnCancel" << true;
-        QTest::newRow("connection settings: Close") << "frmSettings" << "btnClose" << true;
-        QTest::newRow("administration: Close") << "frmAdministration" << "btnClose" << true;
-        QTest::newRow("user administration: Close") << "frmAdminUser" << "btnClose" << true;
-        QTest::newRow("category administration: Close") << "frmAdminCategory" << "btnClose" << true;
-        QTest::newRow("user add/edit: close box only") << "frmAEUser" << "btnCancel" << false;
-        QTest::newRow("category add/edit: close box only") << "frmAECategory" << "btnCancel" << false;
-        QTest::newRow("document administration: Close") << "frmDocumentAdmin" << "btnClose" << true;
-        QTest::newRow("content history: Close") << "frmDocContainerHis" << "btnClose" << true;
-        QTest::newRow("import list: Close") << "frmImportDocList" << "btnClose" << true;
-        QTest::newRow("search input: Cancel") << "frmFindInput" << "btnCancel" << true;
-        QTest::newRow("search results: Close") << "frmDocumentSearchList" << "btnClose" << true;
+        QTest::newRow("login: Cancel") << "frmLogin"
+                                       << "btnCancel" << true;
+        QTest::newRow("connection settings: Close") << "frmSettings"
+                                                    << "btnClose" << true;
+        QTest::newRow("administration: Close") << "frmAdministration"
+                                               << "btnClose" << true;
+        QTest::newRow("user administration: Close") << "frmAdminUser"
+                                                    << "btnClose" << true;
+        QTest::newRow("category administration: Close") << "frmAdminCategory"
+                                                        << "btnClose" << true;
+        QTest::newRow("user add/edit: close box only") << "frmAEUser"
+                                                       << "btnCancel" << false;
+        QTest::newRow("category add/edit: close box only") << "frmAECategory"
+                                                           << "btnCancel" << false;
+        QTest::newRow("document administration: Close") << "frmDocumentAdmin"
+                                                        << "btnClose" << true;
+        QTest::newRow("content history: Close") << "frmDocContainerHis"
+                                                << "btnClose" << true;
+        QTest::newRow("import list: Close") << "frmImportDocList"
+                                            << "btnClose" << true;
+        QTest::newRow("search input: Cancel") << "frmFindInput"
+                                              << "btnCancel" << true;
+        QTest::newRow("search results: Close") << "frmDocumentSearchList"
+                                               << "btnClose" << true;
     }
 
     void escapeAndTheCloseBoxPressTheCloseButton()

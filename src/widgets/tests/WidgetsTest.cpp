@@ -54,9 +54,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("message");
-        QTest::newRow("failure in an event handler") << "event" << "The disk <b>is</b> full.";
-        QTest::newRow("other exception in an event handler") << "mouse" << "bad state";
-        QTest::newRow("failure in a guarded slot") << "slot" << "The disk <b>is</b> full.";
+        QTest::newRow("failure in an event handler") << "event"
+                                                     << "The disk <b>is</b> full.";
+        QTest::newRow("other exception in an event handler") << "mouse"
+                                                             << "bad state";
+        QTest::newRow("failure in a guarded slot") << "slot"
+                                                   << "The disk <b>is</b> full.";
     }
 
     void failuresNoHandlerCaughtAreShownAndTheProgramGoesOn()
@@ -95,7 +98,8 @@ private Q_SLOTS:
         QTest::newRow("capitals typed") << "ALICE" << QString() << "alice";
         QTest::newRow("mixed with digits") << "Bob42X" << QString() << "bob42x";
         QTest::newRow("letters beyond ASCII") << QStringLiteral("ÄÖÜ") << QString() << QStringLiteral("äöü");
-        QTest::newRow("pasted") << QString() << "MiXeD" << "mixed";
+        QTest::newRow("pasted") << QString() << "MiXeD"
+                                << "mixed";
         QTest::newRow("over the limit") << "ABCDEFGHIJKL" << QString() << "abcdefghij";
     }
 
@@ -153,8 +157,8 @@ private Q_SLOTS:
         QCOMPARE(frame.buttonBar->geometry().bottom(), window.height() - 1);
         QVERIFY(left->geometry().right() < right->geometry().left());
         QVERIFY(frame.titleBand->fittedCaptionFont().pointSize() < titleFont().pointSize());
-        QVERIFY(QFontMetrics(frame.titleBand->fittedCaptionFont()).horizontalAdvance(frame.titleBand->caption())
-                <= frame.titleBand->width());
+        QVERIFY(QFontMetrics(frame.titleBand->fittedCaptionFont()).horizontalAdvance(frame.titleBand->caption()) <=
+                frame.titleBand->width());
 
         frame.titleBand->setCaption(QStringLiteral("Short"));
         QCOMPARE(frame.titleBand->fittedCaptionFont().pointSize(), titleFont().pointSize());
@@ -244,8 +248,8 @@ private Q_SLOTS:
                 box->button(QMessageBox::StandardButton(press))->click();
         });
 
-        const MessageButton pressed =
-            dialogs.message(QStringLiteral("<b>Text</b>"), MessageIcon(icon), platform::MessageButtons(buttons), QString());
+        const MessageButton pressed = dialogs.message(QStringLiteral("<b>Text</b>"), MessageIcon(icon),
+                                                      platform::MessageButtons(buttons), QString());
 
         QCOMPARE(int(pressed), answer);
         QCOMPARE(shownText, QStringLiteral("<b>Text</b>"));

@@ -15,8 +15,8 @@ using Bytes = std::vector<std::uint8_t>;
 // Prose-like bytes: repeats at many distances, so deflate uses long matches.
 Bytes sampleText(std::size_t size, quint32 seed)
 {
-    static const char* const words[] = {"document", "vault", "category", "export", "import",
-                                        "version", "the", "of", "a", "container", "log", "user"};
+    static const char* const words[] = {"document", "vault", "category", "export",    "import", "version",
+                                        "the",      "of",    "a",        "container", "log",    "user"};
     QRandomGenerator random(seed);
     Bytes text;
     text.reserve(size + 16);
@@ -147,7 +147,7 @@ private Q_SLOTS:
         Bytes lastByteMissing(stream.begin(), stream.end() - 1);
         Bytes trailing = stream;
         trailing.push_back(0);
-        Bytes reservedType = {0x07, 0x00}; // final block of type 3
+        Bytes reservedType = {0x07, 0x00};                      // final block of type 3
         Bytes badStoredLength = {0x01, 0x05, 0x00, 0x00, 0x00}; // NLEN is not ~LEN
 
         QTest::newRow("cut in the middle") << cut;

@@ -23,8 +23,8 @@ namespace {
 
 QByteArray sampleText(qsizetype size, quint32 seed)
 {
-    static const char* const words[] = {"Invoice", "2024-03-05", "category", "export;", "import",
-                                        "version", "the", "of", "a", "container", "log", "user=ana"};
+    static const char* const words[] = {"Invoice", "2024-03-05", "category", "export;",   "import", "version",
+                                        "the",     "of",         "a",        "container", "log",    "user=ana"};
     QRandomGenerator random(seed);
     QByteArray text;
     text.reserve(size + 16);
@@ -123,8 +123,8 @@ public:
     bool start(const QString& path, const QString& mode)
     {
         m_process.start(QString::fromUtf8(LOCK_HOLDER_PATH), {path, mode});
-        return m_process.waitForStarted(5000) && m_process.waitForReadyRead(5000)
-            && m_process.readLine().trimmed() == "locked";
+        return m_process.waitForStarted(5000) && m_process.waitForReadyRead(5000) &&
+               m_process.readLine().trimmed() == "locked";
     }
 
     ~LockHolder()
@@ -294,10 +294,10 @@ private Q_SLOTS:
         QVERIFY(*byZlib == content);
         if (level == documents::CompressionLevel::Fastest) {
             const QByteArray byStockZlib = zlibCompress(content, 1, 15);
-            QVERIFY2(double(container.size()) <= double(byStockZlib.size()) * 1.001,
-                     qPrintable(QStringLiteral("%1 bytes against stock zlib's %2")
-                                    .arg(container.size())
-                                    .arg(byStockZlib.size())));
+            QVERIFY2(
+                double(container.size()) <= double(byStockZlib.size()) * 1.001,
+                qPrintable(
+                    QStringLiteral("%1 bytes against stock zlib's %2").arg(container.size()).arg(byStockZlib.size())));
         }
 
         const QString target = pathOf(QStringLiteral("target.bin"));
@@ -399,7 +399,7 @@ private Q_SLOTS:
     void readerRefusesDamagedContainers_data()
     {
         QTest::addColumn<QByteArray>("container");
-        QTest::addColumn<qsizetype>("leastKept"); // bytes decoded before the fault
+        QTest::addColumn<qsizetype>("leastKept");  // bytes decoded before the fault
         QTest::addColumn<bool>("onlyIntactBytes"); // nothing decoded from the damage on
 
         const QByteArray good = zlibCompress(sampleText(1500000, 7), 9, 15);
@@ -421,7 +421,8 @@ private Q_SLOTS:
 
         QTest::newRow("header check bits wrong") << QByteArray("\x78\xDB") + good.mid(2) << qsizetype(0) << true;
         QTest::newRow("raw deflate without header") << good.mid(2) << qsizetype(0) << true;
-        QTest::newRow("preset dictionary asked for") << QByteArray("\x78\xBB\0\0\0\1", 6) + good.mid(2) << qsizetype(0) << true;
+        QTest::newRow("preset dictionary asked for")
+            << QByteArray("\x78\xBB\0\0\0\1", 6) + good.mid(2) << qsizetype(0) << true;
         QTest::newRow("window beyond 32 KiB") << QByteArray("\x88\x1C") + good.mid(2) << qsizetype(0) << true;
         QTest::newRow("header alone") << good.left(2) << qsizetype(0) << true;
         QTest::newRow("empty container") << QByteArray() << qsizetype(0) << true;

@@ -54,15 +54,14 @@ private Q_SLOTS:
 
     void fileSizeOf_data()
     {
-        QTest::addColumn<QString>("name");   // created under a fresh folder, empty: none
-        QTest::addColumn<qint64>("length");  // size the file is given (sparse)
+        QTest::addColumn<QString>("name");  // created under a fresh folder, empty: none
+        QTest::addColumn<qint64>("length"); // size the file is given (sparse)
         QTest::addColumn<quint64>("expected");
 
         QTest::newRow("missing file") << QString() << qint64(0) << quint64(1);
         QTest::newRow("empty file") << QStringLiteral("empty.bin") << qint64(0) << quint64(0);
         QTest::newRow("small file") << QStringLiteral("small.txt") << qint64(5000) << quint64(5000);
-        QTest::newRow("4 GiB file") << QStringLiteral("large.bin") << qint64(4294967296LL)
-                                    << quint64(4294967296ULL);
+        QTest::newRow("4 GiB file") << QStringLiteral("large.bin") << qint64(4294967296LL) << quint64(4294967296ULL);
     }
 
     void fileSizeOf()

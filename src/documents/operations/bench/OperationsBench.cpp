@@ -45,8 +45,8 @@ constexpr double MiB = 1024.0 * 1024.0;
 // parts: runs of words alternate with runs of noise.
 QByteArray documentLikeBytes(qint64 size, quint32 seed)
 {
-    static const char* const words[] = {"Invoice ", "2024-03-05 ", "category ", "export; ", "import ", "the ",
-                                        "of ",      "a ",          "container ", "log\r\n", "user=ana ", "total: "};
+    static const char* const words[] = {"Invoice ", "2024-03-05 ", "category ",  "export; ", "import ",   "the ",
+                                        "of ",      "a ",          "container ", "log\r\n",  "user=ana ", "total: "};
     QRandomGenerator random(seed);
     QByteArray bytes;
     bytes.reserve(size);
@@ -138,8 +138,7 @@ struct Vault {
     {
         data::StoredProcedure& list = dm.usp_q_Document_Administration;
         list.close();
-        list.setParam(data::params::usp_q_Document_Administration::ii_Category_No,
-                      session.categoryNo());
+        list.setParam(data::params::usp_q_Document_Administration::ii_Category_No, session.categoryNo());
         list.open();
         list.locate(QStringLiteral("Document_No"), documentNo);
         ExportRequest request = ExportRequest::fromDocumentRow(list, folder);
@@ -213,7 +212,8 @@ void runCase(const QString& name, const QString& backend, const QString& folder)
     const QString scratch = folder + QStringLiteral("/scratch-") + backend;
     Best best;
     if (name == QLatin1String("add-small") || name == QLatin1String("add-large")) {
-        const QStringList paths = name == QLatin1String("add-small") ? smallFiles(folder) : QStringList{largeFile(folder)};
+        const QStringList paths =
+            name == QLatin1String("add-small") ? smallFiles(folder) : QStringList{largeFile(folder)};
         for (int round = 0; round < Rounds; ++round) {
             best.take("cp", copySeconds(paths, scratch));
             best.take("codec", compressSeconds(paths));
@@ -243,14 +243,16 @@ void runCase(const QString& name, const QString& backend, const QString& folder)
                 if (!stored.open(QIODevice::ReadOnly))
                     throw platform::Failure(QStringLiteral("cannot read %1").arg(containerFile));
                 QByteArray container = stored.readAll();
-                best.take("codec", secondsOf([&] { ExpandContainerToFile(out + QStringLiteral("/alone.doc"), container); }));
+                best.take("codec",
+                          secondsOf([&] { ExpandContainerToFile(out + QStringLiteral("/alone.doc"), container); }));
                 container.clear();
                 container.squeeze();
                 QFile::remove(out + QStringLiteral("/alone.doc"));
                 resetPeak();
             }
             QString target;
-            const double checkout = secondsOf([&] { target = vault.operations.exportDocument(vault.session, request); });
+            const double checkout =
+                secondsOf([&] { target = vault.operations.exportDocument(vault.session, request); });
             if (name == QLatin1String("checkout")) {
                 best.take("operation", checkout);
                 best.takePeak();
@@ -265,7 +267,8 @@ void runCase(const QString& name, const QString& backend, const QString& folder)
                 resetPeak();
             }
             CheckInSummary summary;
-            const double checkin = secondsOf([&] { summary = vault.operations.checkInEntries(vault.session, rows, true); });
+            const double checkin =
+                secondsOf([&] { summary = vault.operations.checkInEntries(vault.session, rows, true); });
             if (summary.checkedIn != 1)
                 throw platform::Failure(QStringLiteral("the check-in did not commit"));
             if (name == QLatin1String("checkin")) {
@@ -306,8 +309,8 @@ int orchestrate(const QString& requestedFolder)
     QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/operations-bench-XXXXXX"));
     const QString folder = requestedFolder.isEmpty() ? temporary.path() : requestedFolder;
     QDir().mkpath(folder + QStringLiteral("/small"));
-    std::printf("Preparing %d files of %d KB and one of %lld MB in %s\n", SmallCount, SmallSize / 1024,
-                LargeSize >> 20, qPrintable(folder));
+    std::printf("Preparing %d files of %d KB and one of %lld MB in %s\n", SmallCount, SmallSize / 1024, LargeSize >> 20,
+                qPrintable(folder));
     std::fflush(stdout);
     const QStringList small = smallFiles(folder);
     for (int i = 0; i < SmallCount; ++i)

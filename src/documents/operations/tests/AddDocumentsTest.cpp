@@ -23,10 +23,7 @@ class AddDocumentsTest : public QObject {
     std::unique_ptr<OperationsFixture> f;
 
 private Q_SLOTS:
-    void initTestCase_data()
-    {
-        data::testing::addBackendRows();
-    }
+    void initTestCase_data() { data::testing::addBackendRows(); }
 
     void init()
     {
@@ -44,9 +41,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("sizeTexts");
         QTest::newRow("1024 bytes") << QStringList{QStringLiteral("a/exact.bin")} << QList<int>{1024}
                                     << QStringList{QStringLiteral("1024 Bytes")};
-        QTest::newRow("empty and larger") << QStringList{QStringLiteral("a/empty.txt"), QStringLiteral("a/big.doc")}
-                                          << QList<int>{0, 1536} << QStringList{QStringLiteral("0 Bytes"),
-                                                                                QStringLiteral("1.50 KB")};
+        QTest::newRow("empty and larger")
+            << QStringList{QStringLiteral("a/empty.txt"), QStringLiteral("a/big.doc")} << QList<int>{0, 1536}
+            << QStringList{QStringLiteral("0 Bytes"), QStringLiteral("1.50 KB")};
         // The client makes no check for names that already exist in the category.
         QTest::newRow("duplicate name") << QStringList{QStringLiteral("a/report.doc"), QStringLiteral("b/report.doc")}
                                         << QList<int>{10, 20}
@@ -79,9 +76,8 @@ private Q_SLOTS:
             const QString name = files[i].section(QLatin1Char('/'), -1);
             const int number = added[i].documentNo;
             QCOMPARE(added[i].sizeText, sizeTexts[i]);
-            QCOMPARE(f->inspect.document(number),
-                     QStringList({name, QStringLiteral("NEW"), sizeTexts[i], QString::number(f->ada),
-                                  QString::number(f->letters)}));
+            QCOMPARE(f->inspect.document(number), QStringList({name, QStringLiteral("NEW"), sizeTexts[i],
+                                                               QString::number(f->ada), QString::number(f->letters)}));
             QCOMPARE(f->inspect.log(number),
                      QList<QStringList>({{QStringLiteral("New File:") + name, QStringLiteral("NEW"), sizeTexts[i],
                                           QString::number(f->ada), QString::number(f->letters)}}));

@@ -28,8 +28,11 @@ class CheckInBaseTest : public QObject {
 
     int versionCount(int documentNo)
     {
-        return f->inspect.scalar(QStringLiteral("SELECT count(*) FROM LogTable WHERE Document_No = %1 AND "
-                                                "Container_ID IS NOT NULL").arg(documentNo)).toInt();
+        return f->inspect
+            .scalar(QStringLiteral("SELECT count(*) FROM LogTable WHERE Document_No = %1 AND "
+                                   "Container_ID IS NOT NULL")
+                        .arg(documentNo))
+            .toInt();
     }
 
 private Q_SLOTS:
@@ -110,8 +113,8 @@ private Q_SLOTS:
         const auto logBefore = f->inspect.log(documentNo);
         QList<StaleCheckIn> asked;
 
-        const CheckInSummary summary = f->operations.checkInEntries(
-            f->session(), filledList(), false, nullptr, [&](const StaleCheckIn& stale) {
+        const CheckInSummary summary =
+            f->operations.checkInEntries(f->session(), filledList(), false, nullptr, [&](const StaleCheckIn& stale) {
                 asked << stale;
                 return answer;
             });

@@ -60,10 +60,7 @@ class CheckInTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase_data()
-    {
-        data::testing::addBackendRows();
-    }
+    void initTestCase_data() { data::testing::addBackendRows(); }
 
     void init()
     {
@@ -160,12 +157,14 @@ private Q_SLOTS:
 
         QCOMPARE(QFileInfo::exists(rows[0].path), !(firstCommitted && deleteOnImport));
         QCOMPARE(QFileInfo::exists(rows[1].path), !deleteOnImport);
-        QCOMPARE(f->storedContent(numbers[0]), firstCommitted ? QByteArray("first, edited") : QByteArray("first first.txt"));
-        QCOMPARE(f->inspect.document(numbers[0]).value(1), firstCommitted ? QStringLiteral("IN") : QStringLiteral("OUT"));
+        QCOMPARE(f->storedContent(numbers[0]),
+                 firstCommitted ? QByteArray("first, edited") : QByteArray("first first.txt"));
+        QCOMPARE(f->inspect.document(numbers[0]).value(1),
+                 firstCommitted ? QStringLiteral("IN") : QStringLiteral("OUT"));
         QCOMPARE(f->inspect.log(numbers[0]).size(), firstCommitted ? 3 : 2);
         QCOMPARE(f->storedContent(numbers[1]), QByteArray("second, edited"));
-        QCOMPARE(remainingPaths(), trouble == Trouble::FileLockedByAnotherProgram ? QStringList{rows[0].path}
-                                                                                  : QStringList());
+        QCOMPARE(remainingPaths(),
+                 trouble == Trouble::FileLockedByAnotherProgram ? QStringList{rows[0].path} : QStringList());
     }
 
     // Two entries of one document, checked in in list order: the later

@@ -29,8 +29,8 @@ class CheckOutReleaseTest : public QObject {
             const QString out = f->operations.exportDocument(f->session(), f->documentRow(documentNo, m_folder));
             f->writeFile(QStringLiteral("out/report.txt"), "second");
             f->operations.procedures(f->session()).OpenImportList();
-            f->operations.procedures(f->session()).FindImportListEntry(
-                f->dm.usp_q_ImportDocList.text(QStringLiteral("ImportList_No")));
+            f->operations.procedures(f->session())
+                .FindImportListEntry(f->dm.usp_q_ImportDocList.text(QStringLiteral("ImportList_No")));
             f->operations.CheckInDocument(f->session(), out, documentNo);
         }
         f->operations.exportDocument(sessionOf(userId), f->documentRow(documentNo, m_folder));
@@ -40,8 +40,7 @@ class CheckOutReleaseTest : public QObject {
     ReleaseRequest requestFor(int documentNo)
     {
         const ExportRequest row = f->documentRow(documentNo, m_folder);
-        return ReleaseRequest{documentNo, row.fileName, f->inspect.document(documentNo).at(3).toInt(),
-                              row.rowVersion};
+        return ReleaseRequest{documentNo, row.fileName, f->inspect.document(documentNo).at(3).toInt(), row.rowVersion};
     }
 
 private Q_SLOTS:
@@ -160,7 +159,9 @@ private Q_SLOTS:
     void releaseWithoutAReasonIsRefused()
     {
         const int documentNo = checkedOutBy(f->bo, false);
-        QCOMPARE(failureOf([&] { f->operations.releaseCheckOut(f->session(), requestFor(documentNo), QStringLiteral("  ")); }),
+        QCOMPARE(failureOf([&] {
+                     f->operations.releaseCheckOut(f->session(), requestFor(documentNo), QStringLiteral("  "));
+                 }),
                  QStringLiteral("Please give a reason for releasing the check-out."));
         QCOMPARE(f->inspect.document(documentNo).at(1), QStringLiteral("OUT"));
         QCOMPARE(f->inspect.importList().size(), 1);

@@ -11,10 +11,7 @@ class EndToEndTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase_data()
-    {
-        data::testing::addBackendRows();
-    }
+    void initTestCase_data() { data::testing::addBackendRows(); }
 
     void init()
     {
@@ -44,9 +41,8 @@ private Q_SLOTS:
 
         // Add.
         const int number = f.addDocuments({f.writeFile(QStringLiteral("source/report.doc"), first)}).first();
-        QCOMPARE(f.inspect.document(number),
-                 QStringList({QStringLiteral("report.doc"), QStringLiteral("NEW"), QStringLiteral("2.93 KB"), ada,
-                              letters}));
+        QCOMPARE(f.inspect.document(number), QStringList({QStringLiteral("report.doc"), QStringLiteral("NEW"),
+                                                          QStringLiteral("2.93 KB"), ada, letters}));
         QCOMPARE(f.storedContent(number), first);
 
         // Export.
@@ -61,9 +57,8 @@ private Q_SLOTS:
         // Edit and check in.
         f.writeFile(QStringLiteral("out/report.doc"), edited);
         QCOMPARE(f.operations.checkInEntries(f.session(), importListRows(), false).checkedIn, 1);
-        QCOMPARE(f.inspect.document(number),
-                 QStringList({QStringLiteral("report.doc"), QStringLiteral("IN"), QStringLiteral("4.88 KB"), ada,
-                              letters}));
+        QCOMPARE(f.inspect.document(number), QStringList({QStringLiteral("report.doc"), QStringLiteral("IN"),
+                                                          QStringLiteral("4.88 KB"), ada, letters}));
         QCOMPARE(f.storedContent(number), edited);
         QVERIFY(f.inspect.importList().isEmpty());
         QCOMPARE(readAll(exported), edited);
@@ -85,7 +80,8 @@ private Q_SLOTS:
         const QString versions = f.work.filePath(QStringLiteral("versions"));
         QDir().mkpath(versions);
         history.first();
-        const QString restored = f.operations.exportVersion(f.session(), VersionRequest::fromVersionRow(history, versions));
+        const QString restored =
+            f.operations.exportVersion(f.session(), VersionRequest::fromVersionRow(history, versions));
         QCOMPARE(restored, versions + QStringLiteral("/report.doc"));
         QCOMPARE(readAll(restored), first);
         QCOMPARE(f.inspect.document(number).value(1), QStringLiteral("IN"));
@@ -94,24 +90,20 @@ private Q_SLOTS:
 
         // Check the old content in: it is current again.
         QCOMPARE(f.operations.checkInEntries(f.session(), importListRows(), true).checkedIn, 1);
-        QCOMPARE(f.inspect.document(number),
-                 QStringList({QStringLiteral("report.doc"), QStringLiteral("IN"), QStringLiteral("2.93 KB"), ada,
-                              letters}));
+        QCOMPARE(f.inspect.document(number), QStringList({QStringLiteral("report.doc"), QStringLiteral("IN"),
+                                                          QStringLiteral("2.93 KB"), ada, letters}));
         QCOMPARE(f.storedContent(number), first);
         QVERIFY(f.inspect.importList().isEmpty());
         QVERIFY(!QFileInfo::exists(restored));
 
         QCOMPARE(f.inspect.log(number),
-                 QList<QStringList>({entry(QStringLiteral("New File:report.doc"), QStringLiteral("NEW"),
-                                           QStringLiteral("2.93 KB")),
-                                     entry(QStringLiteral("OUT:report.doc"), QStringLiteral("OUT"),
-                                           QStringLiteral("2.93 KB")),
-                                     entry(QStringLiteral("IN:report.doc"), QStringLiteral("IN"),
-                                           QStringLiteral("4.88 KB")),
-                                     entry(QStringLiteral("Exported from log table:report.doc"), QStringLiteral("IN"),
-                                           QStringLiteral("2.93 KB")),
-                                     entry(QStringLiteral("IN:report.doc"), QStringLiteral("IN"),
-                                           QStringLiteral("2.93 KB"))}));
+                 QList<QStringList>(
+                     {entry(QStringLiteral("New File:report.doc"), QStringLiteral("NEW"), QStringLiteral("2.93 KB")),
+                      entry(QStringLiteral("OUT:report.doc"), QStringLiteral("OUT"), QStringLiteral("2.93 KB")),
+                      entry(QStringLiteral("IN:report.doc"), QStringLiteral("IN"), QStringLiteral("4.88 KB")),
+                      entry(QStringLiteral("Exported from log table:report.doc"), QStringLiteral("IN"),
+                            QStringLiteral("2.93 KB")),
+                      entry(QStringLiteral("IN:report.doc"), QStringLiteral("IN"), QStringLiteral("2.93 KB"))}));
         history.close();
         history.open();
         QCOMPARE(history.recordCount(), 3);

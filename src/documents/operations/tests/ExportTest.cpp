@@ -67,10 +67,7 @@ class ExportTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase_data()
-    {
-        data::testing::addBackendRows();
-    }
+    void initTestCase_data() { data::testing::addBackendRows(); }
 
     void init()
     {
@@ -126,9 +123,8 @@ private Q_SLOTS:
         QCOMPARE(f->inspect.log(number).last(),
                  QStringList({QStringLiteral("OUT:plan.doc"), QStringLiteral("OUT"), QStringLiteral("4.88 KB"),
                               QString::number(f->bo), QString::number(f->letters)}));
-        QCOMPARE(f->inspect.importList(),
-                 QList<QStringList>({{expectedTarget, QString::number(f->letters), QString::number(f->bo),
-                                      QString::number(number)}}));
+        QCOMPARE(f->inspect.importList(), QList<QStringList>({{expectedTarget, QString::number(f->letters),
+                                                               QString::number(f->bo), QString::number(number)}}));
         QCOMPARE(sink.events, QStringList({QStringLiteral("started Exporting Data... 1"), QStringLiteral("1 of 1"),
                                            QStringLiteral("finished")}));
         QVERIFY(!f->dm.adoConKorrimad.inTransaction());
@@ -161,10 +157,11 @@ private Q_SLOTS:
         QFETCH(bool, fileWritten);
         QString folder = f->work.filePath(QStringLiteral("out/inner"));
         if (trouble == Trouble::ImportPathTooLong)
-            folder = f->work.filePath(QString(120, QLatin1Char('d')) + QLatin1Char('/') + QString(120, QLatin1Char('e')));
+            folder =
+                f->work.filePath(QString(120, QLatin1Char('d')) + QLatin1Char('/') + QString(120, QLatin1Char('e')));
         QDir().mkpath(folder);
-        const int number = trouble == Trouble::UnsafeStoredName ? storeDocumentNamed(storedName)
-                                                                : addDocument(storedName);
+        const int number =
+            trouble == Trouble::UnsafeStoredName ? storeDocumentNamed(storedName) : addDocument(storedName);
         const ExportRequest request = f->documentRow(number, folder);
         const QString target = folder + QLatin1Char('/') + storedName;
         const int logBefore = int(f->inspect.log(number).size());
@@ -277,11 +274,11 @@ private Q_SLOTS:
                 // for it on the server and then see the new row version.
                 boThread = std::thread(boExports);
                 if (f->vault.provider() == data::Provider::PostgreSQL) {
-                    QTRY_VERIFY_WITH_TIMEOUT(
-                        f->inspect.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
-                                                         "wait_event_type = 'Lock' AND datname = current_database()"))
-                            == QStringLiteral("1"),
-                        10000);
+                    QTRY_VERIFY_WITH_TIMEOUT(f->inspect.scalar(QStringLiteral(
+                                                 "SELECT count(*) FROM pg_stat_activity WHERE "
+                                                 "wait_event_type = 'Lock' AND datname = current_database()")) ==
+                                                 QStringLiteral("1"),
+                                             10000);
                 } else {
                     QThread::msleep(500); // Bo sits in SQLite's busy wait meanwhile
                 }

@@ -16,10 +16,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
         QTest::newRow("linux path") << QStringLiteral("/home/ada/report.doc") << QStringLiteral("report.doc");
-        QTest::newRow("colon in the name") << QStringLiteral("/home/ada/minutes 10:30.txt")
-                                           << QStringLiteral("minutes 10:30.txt");
+        QTest::newRow("colon in the name")
+            << QStringLiteral("/home/ada/minutes 10:30.txt") << QStringLiteral("minutes 10:30.txt");
         QTest::newRow("backslash in the name") << QStringLiteral("/home/ada/a\\b.txt") << QStringLiteral("a\\b.txt");
-        QTest::newRow("no separator: whole text") << QStringLiteral("plain name.txt") << QStringLiteral("plain name.txt");
+        QTest::newRow("no separator: whole text")
+            << QStringLiteral("plain name.txt") << QStringLiteral("plain name.txt");
         QTest::newRow("ends in separator") << QStringLiteral("/home/ada/") << QString();
         QTest::newRow("empty") << QString() << QString();
     }
@@ -38,10 +39,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
         QTest::newRow("linux path") << QStringLiteral("/home/ada/out/report.doc") << QStringLiteral("report.doc");
-        QTest::newRow("linux name with colon") << QStringLiteral("/home/ada/out/minutes 10:30.txt")
-                                               << QStringLiteral("minutes 10:30.txt");
-        QTest::newRow("linux name with backslash") << QStringLiteral("/home/ada/out/a\\b.txt")
-                                                   << QStringLiteral("a\\b.txt");
+        QTest::newRow("linux name with colon")
+            << QStringLiteral("/home/ada/out/minutes 10:30.txt") << QStringLiteral("minutes 10:30.txt");
+        QTest::newRow("linux name with backslash")
+            << QStringLiteral("/home/ada/out/a\\b.txt") << QStringLiteral("a\\b.txt");
         QTest::newRow("windows drive path") << QStringLiteral("C:\\docs\\a.txt") << QStringLiteral("a.txt");
         QTest::newRow("windows drive, forward slashes") << QStringLiteral("d:/docs/a.txt") << QStringLiteral("a.txt");
         QTest::newRow("windows network share") << QStringLiteral("\\\\server\\share\\a.txt") << QStringLiteral("a.txt");
@@ -67,20 +68,23 @@ private Q_SLOTS:
         QTest::newRow("in") << QStringLiteral("IN:report.doc") << QStringLiteral("report.doc");
         QTest::newRow("version export") << QStringLiteral("Exported from log table:plan v2.xls")
                                         << QStringLiteral("plan v2.xls");
-        QTest::newRow("colon in the name") << QStringLiteral("IN:minutes 10:30.txt") << QStringLiteral("minutes 10:30.txt");
+        QTest::newRow("colon in the name")
+            << QStringLiteral("IN:minutes 10:30.txt") << QStringLiteral("minutes 10:30.txt");
         QTest::newRow("colon in the name after the longest prefix")
             << QStringLiteral("Exported from log table:minutes 10:30.txt") << QStringLiteral("minutes 10:30.txt");
         QTest::newRow("backslash in the name") << QStringLiteral("New File:a\\b.txt") << QStringLiteral("a\\b.txt");
         QTest::newRow("windows path after the prefix") << QStringLiteral("OUT:C:\\x\\a.txt") << QStringLiteral("a.txt");
-        QTest::newRow("windows share after the prefix") << QStringLiteral("New File:\\\\srv\\docs\\b.rtf")
-                                                        << QStringLiteral("b.rtf");
-        QTest::newRow("linux path after the prefix") << QStringLiteral("New File:../../up.txt") << QStringLiteral("up.txt");
+        QTest::newRow("windows share after the prefix")
+            << QStringLiteral("New File:\\\\srv\\docs\\b.rtf") << QStringLiteral("b.rtf");
+        QTest::newRow("linux path after the prefix")
+            << QStringLiteral("New File:../../up.txt") << QStringLiteral("up.txt");
         QTest::newRow("nothing after the prefix") << QStringLiteral("IN:") << QString();
         QTest::newRow("windows path without a prefix") << QStringLiteral("C:\\docs\\a.txt") << QStringLiteral("a.txt");
-        QTest::newRow("unknown prefix: after the last separator") << QStringLiteral("Moved:x:y\\z.txt")
-                                                                  << QStringLiteral("z.txt");
+        QTest::newRow("unknown prefix: after the last separator")
+            << QStringLiteral("Moved:x:y\\z.txt") << QStringLiteral("z.txt");
         QTest::newRow("prefixes are matched exactly") << QStringLiteral("in:a:b.txt") << QStringLiteral("b.txt");
-        QTest::newRow("no separator: whole text") << QStringLiteral("plain name.txt") << QStringLiteral("plain name.txt");
+        QTest::newRow("no separator: whole text")
+            << QStringLiteral("plain name.txt") << QStringLiteral("plain name.txt");
         QTest::newRow("empty") << QString() << QString();
     }
 
@@ -96,12 +100,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected"); // empty: refused
-        QTest::newRow("plain") << QStringLiteral("/srv/out") << QStringLiteral("a.doc") << QStringLiteral("/srv/out/a.doc");
-        QTest::newRow("folder ending in separator") << QStringLiteral("/srv/out/") << QStringLiteral("a.doc")
-                                                    << QStringLiteral("/srv/out//a.doc");
-        QTest::newRow("backslash stays in the name") << QStringLiteral("/srv/out") << QStringLiteral("..\\..\\a")
-                                                     << QStringLiteral("/srv/out/..\\..\\a");
-        QTest::newRow("dots inside a name") << QStringLiteral("/srv") << QStringLiteral("..a..") << QStringLiteral("/srv/..a..");
+        QTest::newRow("plain") << QStringLiteral("/srv/out") << QStringLiteral("a.doc")
+                               << QStringLiteral("/srv/out/a.doc");
+        QTest::newRow("folder ending in separator")
+            << QStringLiteral("/srv/out/") << QStringLiteral("a.doc") << QStringLiteral("/srv/out//a.doc");
+        QTest::newRow("backslash stays in the name")
+            << QStringLiteral("/srv/out") << QStringLiteral("..\\..\\a") << QStringLiteral("/srv/out/..\\..\\a");
+        QTest::newRow("dots inside a name")
+            << QStringLiteral("/srv") << QStringLiteral("..a..") << QStringLiteral("/srv/..a..");
         QTest::newRow("parent path") << QStringLiteral("/srv/out") << QStringLiteral("../../.profile") << QString();
         QTest::newRow("slash inside") << QStringLiteral("/srv/out") << QStringLiteral("sub/a.doc") << QString();
         QTest::newRow("absolute") << QStringLiteral("/srv/out") << QStringLiteral("/etc/passwd") << QString();

@@ -12,10 +12,7 @@
 using data::TDataModule1;
 using documents::DocumentOperations;
 
-OperationsFixture::OperationsFixture(data::Provider provider)
-    : vault(provider),
-      operations(dm),
-      inspect(vault)
+OperationsFixture::OperationsFixture(data::Provider provider) : vault(provider), operations(dm), inspect(vault)
 {
     dm.adoConKorrimad.setConnectionString(vault.connectionString());
     dm.adoConKorrimad.open();
@@ -123,8 +120,8 @@ void RecordingSink::stopped(const QString& message)
 LockHolder::LockHolder(const QString& path)
 {
     m_process.start(QStringLiteral(LOCK_HOLDER_PATH), {path, QStringLiteral("write")});
-    m_holding = m_process.waitForStarted(10000) && m_process.waitForReadyRead(10000)
-        && m_process.readAllStandardOutput().startsWith("locked");
+    m_holding = m_process.waitForStarted(10000) && m_process.waitForReadyRead(10000) &&
+                m_process.readAllStandardOutput().startsWith("locked");
 }
 
 LockHolder::~LockHolder()

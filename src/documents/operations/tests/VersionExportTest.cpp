@@ -45,10 +45,7 @@ class VersionExportTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase_data()
-    {
-        data::testing::addBackendRows();
-    }
+    void initTestCase_data() { data::testing::addBackendRows(); }
 
     void init()
     {
@@ -62,10 +59,10 @@ private Q_SLOTS:
 
     void writesTheVersion_data()
     {
-        QTest::addColumn<bool>("userHasEntry");     // the document is checked out to the user
-        QTest::addColumn<QString>("logText");       // empty: the stored one, "New File:report.doc"
+        QTest::addColumn<bool>("userHasEntry"); // the document is checked out to the user
+        QTest::addColumn<QString>("logText");   // empty: the stored one, "New File:report.doc"
         QTest::addColumn<QString>("expectedName");
-        QTest::addColumn<bool>("fileThere");        // a file of that name is in the folder already
+        QTest::addColumn<bool>("fileThere"); // a file of that name is in the folder already
         QTest::newRow("no entry: the file goes on the import list")
             << false << QString() << QStringLiteral("report.doc") << false;
         QTest::newRow("entry exists: only the log entry") << true << QString() << QStringLiteral("report.doc") << false;
@@ -115,9 +112,9 @@ private Q_SLOTS:
         QCOMPARE(f->inspect.importList(), entriesAfter);
         const QList<QStringList> log = f->inspect.log(m_document);
         QCOMPARE(log.size(), logBefore + 1);
-        QCOMPARE(log.last(), QStringList({QStringLiteral("Exported from log table:") + expectedName,
-                                          QStringLiteral("IN"), QStringLiteral("11 Bytes"), QString::number(f->ada),
-                                          QString::number(f->letters)}));
+        QCOMPARE(log.last(),
+                 QStringList({QStringLiteral("Exported from log table:") + expectedName, QStringLiteral("IN"),
+                              QStringLiteral("11 Bytes"), QString::number(f->ada), QString::number(f->letters)}));
         // The document itself does not change.
         QCOMPARE(f->inspect.document(m_document), documentBefore);
         QCOMPARE(f->storedContent(m_document), QByteArray("version two, longer"));
@@ -188,8 +185,8 @@ private Q_SLOTS:
     // the file stays.
     void failureAfterWritingRollsBack()
     {
-        const QString folder = f->work.filePath(QString(130, QLatin1Char('v')) + QLatin1Char('/')
-                                                + QString(130, QLatin1Char('w')));
+        const QString folder =
+            f->work.filePath(QString(130, QLatin1Char('v')) + QLatin1Char('/') + QString(130, QLatin1Char('w')));
         QDir().mkpath(folder);
         const int logBefore = int(f->inspect.log(m_document).size());
 

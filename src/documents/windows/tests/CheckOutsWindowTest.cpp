@@ -36,8 +36,9 @@ class CheckOutsWindowTest : public QObject {
         f->dm().usp_q_Document_Administration.setParam(1, f->letters);
         f->dm().usp_q_Document_Administration.open();
         f->dm().usp_q_Document_Administration.locate(QStringLiteral("Document_No"), number);
-        operations.exportDocument(documents::Session{f->bo, 2, f->letters},
-                                  documents::ExportRequest::fromDocumentRow(f->dm().usp_q_Document_Administration, folder));
+        operations.exportDocument(
+            documents::Session{f->bo, 2, f->letters},
+            documents::ExportRequest::fromDocumentRow(f->dm().usp_q_Document_Administration, folder));
         return number;
     }
 
@@ -106,7 +107,8 @@ private Q_SLOTS:
         QCOMPARE(texts.at(TfrmCheckOuts::Category), QStringLiteral("Letters"));
         QCOMPARE(texts.at(TfrmCheckOuts::HeldBy), QStringLiteral("Bo Clerk"));
         QVERIFY(!texts.at(TfrmCheckOuts::Since).isEmpty());
-        QCOMPARE(texts.at(TfrmCheckOuts::ExportedTo), QDir(f->work.filePath(QStringLiteral("bo"))).filePath(QStringLiteral("report.txt")));
+        QCOMPARE(texts.at(TfrmCheckOuts::ExportedTo),
+                 QDir(f->work.filePath(QStringLiteral("bo"))).filePath(QStringLiteral("report.txt")));
     }
 
     void releaseAsksForAReasonAndLogsIt_data()

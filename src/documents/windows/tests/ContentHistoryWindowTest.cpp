@@ -29,8 +29,8 @@ QStringList messagesShown(const platform::ScriptedDialogs& dialogs)
     for (const auto& shown : dialogs.shownMessages())
         texts << (shown.icon == MessageIcon::Information ? QStringLiteral("information: ")
                   : shown.icon == MessageIcon::Error     ? QStringLiteral("error: ")
-                                                         : QStringLiteral("other: "))
-                + shown.text;
+                                                         : QStringLiteral("other: ")) +
+                     shown.text;
     return texts;
 }
 
@@ -108,9 +108,9 @@ class ContentHistoryWindowTest : public QObject {
     // Everything a version export may change, as text.
     QString vaultState()
     {
-        return f->inspect().document(m_document).join(u'|') + QLatin1Char('#')
-            + QString::number(f->inspect().log(m_document).size()) + QLatin1Char('#')
-            + QString::number(f->inspect().importList().size());
+        return f->inspect().document(m_document).join(u'|') + QLatin1Char('#') +
+               QString::number(f->inspect().log(m_document).size()) + QLatin1Char('#') +
+               QString::number(f->inspect().importList().size());
     }
 
 private Q_SLOTS:
@@ -135,8 +135,8 @@ private Q_SLOTS:
     void listsTheVersions()
     {
         openHistory();
-        const QList<QStringList> log = f->inspect().rows(QStringLiteral(
-            "SELECT Log_No FROM LogTable WHERE Document_No = %1 ORDER BY Log_No").arg(m_document));
+        const QList<QStringList> log = f->inspect().rows(
+            QStringLiteral("SELECT Log_No FROM LogTable WHERE Document_No = %1 ORDER BY Log_No").arg(m_document));
         QCOMPARE(history().ListView1->rowCount(), 2);
         const QString number = QString::number(m_document);
         QCOMPARE(listedRow(0).mid(0, 3), QStringList({log[0].first(), number, QStringLiteral("New File:report.doc")}));
@@ -215,7 +215,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("userHasEntry"); // the report is checked out to the user
         QTest::addColumn<QString>("logText");   // empty: the stored "New File:report.doc"
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("fileThere");    // a file of that name is in the folder already
+        QTest::addColumn<bool>("fileThere"); // a file of that name is in the folder already
         QTest::newRow("no entry: listed for check-in") << false << QString() << QStringLiteral("report.doc") << false;
         QTest::newRow("entry exists: only logged") << true << QString() << QStringLiteral("report.doc") << false;
         QTest::newRow("replaces a file of that name") << false << QString() << QStringLiteral("report.doc") << true;
@@ -265,9 +265,9 @@ private Q_SLOTS:
         QCOMPARE(f->inspect().importList(), entriesAfter);
         const QList<QStringList> log = f->inspect().log(m_document);
         QCOMPARE(log.size(), logBefore + 1);
-        QCOMPARE(log.last(), QStringList({QStringLiteral("Exported from log table:") + name, QStringLiteral("IN"),
-                                          QStringLiteral("11 Bytes"), QString::number(f->ada),
-                                          QString::number(f->letters)}));
+        QCOMPARE(log.last(),
+                 QStringList({QStringLiteral("Exported from log table:") + name, QStringLiteral("IN"),
+                              QStringLiteral("11 Bytes"), QString::number(f->ada), QString::number(f->letters)}));
         QCOMPARE(f->inspect().document(m_document), documentBefore);
         // The list is not read again, and the chosen version stays selected.
         QCOMPARE(history().ListView1->rowCount(), 2);

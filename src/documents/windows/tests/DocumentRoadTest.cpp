@@ -51,7 +51,6 @@ class DocumentRoadTest : public QObject {
         return texts;
     }
 
-
     // Import in the document window, the only entry checked, Import, Close.
     void checkInTheOnlyEntry(const QString& expectedPath)
     {
@@ -125,8 +124,8 @@ private Q_SLOTS:
         f->writeFile(QStringLiteral("out/report.doc"), edited);
         checkInTheOnlyEntry(exported);
         QCOMPARE(listedDocument(number),
-                 QStringList({documentNo, QStringLiteral("report.doc"), QStringLiteral("4.88 KB"),
-                              QStringLiteral("IN"), QStringLiteral("Ada Admin")}));
+                 QStringList({documentNo, QStringLiteral("report.doc"), QStringLiteral("4.88 KB"), QStringLiteral("IN"),
+                              QStringLiteral("Ada Admin")}));
         QCOMPARE(f->storedContent(number), edited);
         QCOMPARE(readAll(exported), edited);
 
@@ -164,8 +163,8 @@ private Q_SLOTS:
         QVERIFY(f->dialogs().lastMessage().contains(QStringLiteral("Check in anyway?")));
         f->dialogs().clear();
         QCOMPARE(listedDocument(number),
-                 QStringList({documentNo, QStringLiteral("report.doc"), QStringLiteral("2.93 KB"),
-                              QStringLiteral("IN"), QStringLiteral("Ada Admin")}));
+                 QStringList({documentNo, QStringLiteral("report.doc"), QStringLiteral("2.93 KB"), QStringLiteral("IN"),
+                              QStringLiteral("Ada Admin")}));
         QCOMPARE(f->storedContent(number), first);
         QVERIFY(f->inspect().importList().isEmpty());
 
@@ -176,8 +175,7 @@ private Q_SLOTS:
         };
         QCOMPARE(f->inspect().log(number),
                  QList<QStringList>({entry("New File:report.doc", "NEW", "2.93 KB"),
-                                     entry("OUT:report.doc", "OUT", "2.93 KB"),
-                                     entry("IN:report.doc", "IN", "4.88 KB"),
+                                     entry("OUT:report.doc", "OUT", "2.93 KB"), entry("IN:report.doc", "IN", "4.88 KB"),
                                      entry("Exported from log table:report.doc", "IN", "2.93 KB"),
                                      entry("IN:report.doc", "IN", "2.93 KB")}));
 

@@ -18,9 +18,9 @@
 #include <QTimer>
 #include <QTreeView>
 
-using documents::TfrmDocumentSearchList;
 using documents::frmDocumentSearchList;
 using documents::frmFindInput;
+using documents::TfrmDocumentSearchList;
 using platform::MessageIcon;
 
 namespace {
@@ -144,9 +144,10 @@ private Q_SLOTS:
         QVERIFY(frmDocumentSearchList->isVisible());
         // The input window has closed under the result window.
         QVERIFY(!frmFindInput->isVisible());
-        QCOMPARE(resultRows(), QStringList({QStringLiteral("%1|Archive|%2|OLD_REPORT.pdf").arg(f->archive).arg(oldReport),
-                                            QStringLiteral("%1|Letters|%2|report to board.txt").arg(f->letters).arg(reportLetter),
-                                            QStringLiteral("%1|Plans|%2|Report plan.doc").arg(f->plans).arg(reportPlan)}));
+        QCOMPARE(resultRows(),
+                 QStringList({QStringLiteral("%1|Archive|%2|OLD_REPORT.pdf").arg(f->archive).arg(oldReport),
+                              QStringLiteral("%1|Letters|%2|report to board.txt").arg(f->letters).arg(reportLetter),
+                              QStringLiteral("%1|Plans|%2|Report plan.doc").arg(f->plans).arg(reportPlan)}));
         QVERIFY(f->dialogs().shown().isEmpty());
     }
 
@@ -157,8 +158,9 @@ private Q_SLOTS:
         searchFor(QStringLiteral("report"));
 
         QCOMPARE(f->dm().usp_q_Find_Document.param(2).toInt(), 2);
-        QCOMPARE(resultRows(), QStringList({QStringLiteral("%1|Archive|%2|OLD_REPORT.pdf").arg(f->archive).arg(oldReport),
-                                            QStringLiteral("%1|Plans|%2|Report plan.doc").arg(f->plans).arg(reportPlan)}));
+        QCOMPARE(resultRows(),
+                 QStringList({QStringLiteral("%1|Archive|%2|OLD_REPORT.pdf").arg(f->archive).arg(oldReport),
+                              QStringLiteral("%1|Plans|%2|Report plan.doc").arg(f->plans).arg(reportPlan)}));
     }
 
     void theListLooksAsItShould()
@@ -263,8 +265,7 @@ private Q_SLOTS:
 
         QCOMPARE(f->dm().adotCategory.value(QStringLiteral("Category_No")).toInt(), f->plans);
         QCOMPARE(f->window().DBLookupListBox1->currentIndex().data().toString(), QStringLiteral("Plans"));
-        QCOMPARE(f->column(documents::DocumentListModel::Filename),
-                 strings({"Report plan.doc", "Budget.xls"}));
+        QCOMPARE(f->column(documents::DocumentListModel::Filename), strings({"Report plan.doc", "Budget.xls"}));
         QCOMPARE(selectedDocument(), QString::number(reportPlan));
         // The document query stands on the found document, as after a click.
         QCOMPARE(f->dm().usp_q_Document_Administration.value(QStringLiteral("Document_No")).toInt(), reportPlan);
@@ -321,8 +322,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("rows but none selected") << QStringLiteral("report")
-                                                << strings({"Please Select a Document from the List."});
+        QTest::newRow("rows but none selected")
+            << QStringLiteral("report") << strings({"Please Select a Document from the List."});
         QTest::newRow("nothing found") << QStringLiteral("no such name") << QStringList();
     }
 

@@ -81,13 +81,19 @@ private Q_SLOTS:
 
     void exportRefusals_data()
     {
-        QTest::addColumn<QString>("status");   // of the listed document; empty: no row selected
-        QTest::addColumn<QString>("holder");   // its user
+        QTest::addColumn<QString>("status"); // of the listed document; empty: no row selected
+        QTest::addColumn<QString>("holder"); // its user
         QTest::addColumn<QString>("message");
-        QTest::newRow("no row selected") << "" << "ada" << "Please select which document to export.";
-        QTest::newRow("out to another user") << "OUT" << "bo" << "Document is already booked out by [Bo Clerk].";
+        QTest::newRow("no row selected") << ""
+                                         << "ada"
+                                         << "Please select which document to export.";
+        QTest::newRow("out to another user") << "OUT"
+                                             << "bo"
+                                             << "Document is already booked out by [Bo Clerk].";
         // Nobody exports a document that is out, its holder included.
-        QTest::newRow("out to the user") << "OUT" << "ada" << "Document is already booked out by [Ada Admin].";
+        QTest::newRow("out to the user") << "OUT"
+                                         << "ada"
+                                         << "Document is already booked out by [Ada Admin].";
     }
 
     void exportRefusals()
@@ -96,9 +102,9 @@ private Q_SLOTS:
         QFETCH(QString, holder);
         QFETCH(QString, message);
         const int user = holder == QLatin1String("bo") ? f->bo : f->ada;
-        const int number = f->addDocument(f->letters, QStringLiteral("held.doc"),
-                                          status.isEmpty() ? QStringLiteral("IN") : status,
-                                          QStringLiteral("1 Bytes"), user);
+        const int number =
+            f->addDocument(f->letters, QStringLiteral("held.doc"), status.isEmpty() ? QStringLiteral("IN") : status,
+                           QStringLiteral("1 Bytes"), user);
         logInWith(false);
         f->clickCategory(QStringLiteral("Letters"));
         if (!status.isEmpty())
@@ -142,15 +148,15 @@ private Q_SLOTS:
         QCOMPARE(f->list().text(row, DocumentListModel::Status), QStringLiteral("OUT"));
         QCOMPARE(f->list().text(row, DocumentListModel::User), QStringLiteral("Ada Admin"));
         QCOMPARE(f->window().selectedRow(), -1);
-        QCOMPARE(stateOf(number), (QStringList{QStringLiteral("OUT"), QString::number(f->ada),
-                                               QStringLiteral("New File:plan.doc"), QStringLiteral("OUT:plan.doc"),
-                                               target}));
+        QCOMPARE(stateOf(number),
+                 (QStringList{QStringLiteral("OUT"), QString::number(f->ada), QStringLiteral("New File:plan.doc"),
+                              QStringLiteral("OUT:plan.doc"), target}));
     }
 
     void cancelledFolderDialogClearsTheSelection()
     {
-        const int number = f->addDocumentFrom(f->letters, f->writeFile(QStringLiteral("a.txt"), "a"),
-                                               QStringLiteral("IN"), f->ada);
+        const int number =
+            f->addDocumentFrom(f->letters, f->writeFile(QStringLiteral("a.txt"), "a"), QStringLiteral("IN"), f->ada);
         logInWith(false);
         f->clickCategory(QStringLiteral("Letters"));
         QVERIFY(f->clickDocument(number));
@@ -210,8 +216,9 @@ private Q_SLOTS:
 
         f->window().btnOut->click();
 
-        const QString expected = fault == Fault::TargetLocked
-            ? QStringLiteral("Cannot create file %1").arg(exportFolder + QStringLiteral("/plan.doc"))
+        const QString expected =
+            fault == Fault::TargetLocked
+                ? QStringLiteral("Cannot create file %1").arg(exportFolder + QStringLiteral("/plan.doc"))
             : fault == Fault::HostileStoredName ? documents::UnsafeFileNameMessage(name)
                                                 : data::messages::rowChanged();
         QCOMPARE(f->dialogs().shownMessages().size(), 1);
@@ -229,11 +236,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("holder");
         QTest::addColumn<QString>("message"); // empty: exported and opened
-        QTest::newRow("IN document") << "IN" << "bo" << "";
-        QTest::newRow("NEW document") << "NEW" << "ada" << "";
-        QTest::newRow("out to another user") << "OUT" << "bo" << "Document already booked out by [Bo Clerk].";
+        QTest::newRow("IN document") << "IN"
+                                     << "bo"
+                                     << "";
+        QTest::newRow("NEW document") << "NEW"
+                                      << "ada"
+                                      << "";
+        QTest::newRow("out to another user") << "OUT"
+                                             << "bo"
+                                             << "Document already booked out by [Bo Clerk].";
         // The holder has the file already: it is not opened again.
-        QTest::newRow("out to the user") << "OUT" << "ada" << "Document is already booked out.";
+        QTest::newRow("out to the user") << "OUT"
+                                         << "ada"
+                                         << "Document is already booked out.";
     }
 
     void directOpen()
@@ -335,18 +350,27 @@ private Q_SLOTS:
 
     void reportBoxes_data()
     {
-        QTest::addColumn<QString>("how"); // "button", "double-click" (option off), "double-click, option on"
-        QTest::addColumn<QString>("status"); // of the clicked document; empty: no row selected
+        QTest::addColumn<QString>("how");     // "button", "double-click" (option off), "double-click, option on"
+        QTest::addColumn<QString>("status");  // of the clicked document; empty: no row selected
         QTest::addColumn<QString>("message"); // empty: nothing visible yet
         const QString noRow = QStringLiteral("Please select which document's history to view.");
         const QString isNew = QStringLiteral("Document is New and has no History.");
-        QTest::newRow("Report, no row") << "button" << "" << noRow;
-        QTest::newRow("Report, NEW") << "button" << "NEW" << isNew;
-        QTest::newRow("Report, IN") << "button" << "IN" << "";
-        QTest::newRow("double-click below the rows") << "double-click" << "" << noRow;
-        QTest::newRow("double-click on NEW") << "double-click" << "NEW" << isNew;
-        QTest::newRow("double-click on OUT") << "double-click" << "OUT" << "";
-        QTest::newRow("option on, double-click below the rows") << "double-click, option on" << "" << noRow;
+        QTest::newRow("Report, no row") << "button"
+                                        << "" << noRow;
+        QTest::newRow("Report, NEW") << "button"
+                                     << "NEW" << isNew;
+        QTest::newRow("Report, IN") << "button"
+                                    << "IN"
+                                    << "";
+        QTest::newRow("double-click below the rows") << "double-click"
+                                                     << "" << noRow;
+        QTest::newRow("double-click on NEW") << "double-click"
+                                             << "NEW" << isNew;
+        QTest::newRow("double-click on OUT") << "double-click"
+                                             << "OUT"
+                                             << "";
+        QTest::newRow("option on, double-click below the rows") << "double-click, option on"
+                                                                << "" << noRow;
     }
 
     void reportBoxes()
@@ -354,9 +378,9 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(QString, status);
         QFETCH(QString, message);
-        const int number = f->addDocument(f->letters, QStringLiteral("log.txt"),
-                                          status.isEmpty() ? QStringLiteral("IN") : status, QStringLiteral("1 Bytes"),
-                                          f->bo);
+        const int number =
+            f->addDocument(f->letters, QStringLiteral("log.txt"), status.isEmpty() ? QStringLiteral("IN") : status,
+                           QStringLiteral("1 Bytes"), f->bo);
         logInWith(how == QLatin1String("double-click, option on"));
         f->clickCategory(QStringLiteral("Letters"));
         // Before a double-click below the rows a row is selected: the click

@@ -223,9 +223,9 @@ bool DocumentWindowFixture::progressClosed()
 QList<int> DocumentWindowFixture::documentsIn(int category)
 {
     QList<int> numbers;
-    for (const QStringList& row : inspect().rows(
-             QStringLiteral("SELECT Document_No FROM Document WHERE Category_No = %1 ORDER BY Document_No")
-                 .arg(category)))
+    for (const QStringList& row :
+         inspect().rows(QStringLiteral("SELECT Document_No FROM Document WHERE Category_No = %1 ORDER BY Document_No")
+                            .arg(category)))
         numbers << row.first().toInt();
     return numbers;
 }

@@ -73,8 +73,7 @@ public:
 
     // A document straight through usp_i_Document, without content: for
     // lists whose rows a test sets exactly.
-    int addDocument(int category, const QString& fileName, const QString& status, const QString& sizeText,
-                    int userId);
+    int addDocument(int category, const QString& fileName, const QString& status, const QString& sizeText, int userId);
     // A document whose content is the file at path, with this status and
     // user: a document as it is after check-ins, without going through them.
     int addDocumentFrom(int category, const QString& path, const QString& status, int userId);
@@ -102,5 +101,5 @@ using data::testing::addBackendRows;
 
 // A QtTest main with the program's own application object, so that the
 // general error handler is in force as in the program.
-#define DOCUMENT_WINDOW_TEST_MAIN(TestClass)                                                                 \
+#define DOCUMENT_WINDOW_TEST_MAIN(TestClass)                                                                           \
     TESSIVAR_TEST_MAIN_WITH(widgets::Application, widgets::applyApplicationFont(), TestClass)

@@ -118,10 +118,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("sorted");
         QTest::newRow("Document No as text")
             << int(DocumentListModel::DocumentNo) << strings({"1", "10", "2", "3", "4", "5", "6", "7", "8", "9"});
-        QTest::newRow("File Size as text")
-            << int(DocumentListModel::FileSize)
-            << strings({"0 Bytes", "1.50 MB", "1024 Bytes", "2.00 KB", "2.00 KB", "3 Bytes", "512 Bytes",
-                           "900.00 KB", "999 Bytes", "999 Bytes"});
+        QTest::newRow("File Size as text") << int(DocumentListModel::FileSize)
+                                           << strings({"0 Bytes", "1.50 MB", "1024 Bytes", "2.00 KB", "2.00 KB",
+                                                       "3 Bytes", "512 Bytes", "900.00 KB", "999 Bytes", "999 Bytes"});
         // a to z count as A to Z, so "_" (after "Z") comes after every letter.
         QTest::newRow("Filename without letter case")
             << int(DocumentListModel::Filename)
@@ -132,7 +131,8 @@ private Q_SLOTS:
     {
         QFETCH(int, column);
         QFETCH(QStringList, sorted);
-        const QStringList names = strings({"b.TXT", "a.txt", "_notes", "Plan 10", "plan 9", "C1", "c", "d", "B.txt", "d"});
+        const QStringList names =
+            strings({"b.TXT", "a.txt", "_notes", "Plan 10", "plan 9", "C1", "c", "d", "B.txt", "d"});
         const QStringList sizes = strings({"512 Bytes", "2.00 KB", "1024 Bytes", "999 Bytes", "1.50 MB", "0 Bytes",
                                            "900.00 KB", "3 Bytes", "2.00 KB", "999 Bytes"});
         for (int i = 0; i < names.size(); ++i)
@@ -181,8 +181,7 @@ private Q_SLOTS:
         }
         // Sorting moves rows, not the selection's document.
         f->clickHeader(DocumentListModel::Filename);
-        QCOMPARE(f->list().text(f->window().selectedRow(), DocumentListModel::DocumentNo),
-                 QString::number(numbers[0]));
+        QCOMPARE(f->list().text(f->window().selectedRow(), DocumentListModel::DocumentNo), QString::number(numbers[0]));
         QVERIFY(f->clickDocument(numbers[2]));
         QCOMPARE(query.value(QStringLiteral("Document_No")).toInt(), numbers[2]);
         QCOMPARE(f->dialogs().shown().size(), 0);
@@ -230,8 +229,8 @@ private Q_SLOTS:
             proc.execProc();
         }
         const int category = listedCategory == QLatin1String("Letters") ? f->letters : f->archive;
-        const int added =
-            f->addDocument(category, QStringLiteral("late.doc"), QStringLiteral("NEW"), QStringLiteral("5 Bytes"), f->ada);
+        const int added = f->addDocument(category, QStringLiteral("late.doc"), QStringLiteral("NEW"),
+                                         QStringLiteral("5 Bytes"), f->ada);
 
         f->window().btnRefresh->click();
 

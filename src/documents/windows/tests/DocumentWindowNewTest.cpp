@@ -137,8 +137,8 @@ private Q_SLOTS:
             QCOMPARE(f->inspect().document(added[i]),
                      (QStringList{name, QStringLiteral("NEW"), sizeTexts[i], ada, letters}));
             QCOMPARE(f->inspect().log(added[i]),
-                     (QList<QStringList>{{QStringLiteral("New File:") + name, QStringLiteral("NEW"), sizeTexts[i],
-                                          ada, letters}}));
+                     (QList<QStringList>{
+                         {QStringLiteral("New File:") + name, QStringLiteral("NEW"), sizeTexts[i], ada, letters}}));
             const int row = f->rowOf(added[i]);
             QVERIFY(row >= 0);
             QCOMPARE(f->list().text(row, DocumentListModel::Filename), name);
@@ -232,7 +232,8 @@ private Q_SLOTS:
         QFETCH(QString, button);
         const int listed = f->addDocument(f->letters, QStringLiteral("listed.doc"), QStringLiteral("IN"),
                                           QStringLiteral("1 Bytes"), f->ada);
-        const QStringList files{f->writeFile(QStringLiteral("one.txt"), "1"), f->writeFile(QStringLiteral("two.txt"), "2")};
+        const QStringList files{f->writeFile(QStringLiteral("one.txt"), "1"),
+                                f->writeFile(QStringLiteral("two.txt"), "2")};
         f->clickCategory(QStringLiteral("Letters"));
         QVERIFY(f->clickDocument(listed));
         auto* pressed = f->window().findChild<QPushButton*>(button);
@@ -253,7 +254,8 @@ private Q_SLOTS:
 
     void aCategoryClickedDuringTheBatchDoesNotMoveIt()
     {
-        const QStringList files{f->writeFile(QStringLiteral("one.txt"), "1"), f->writeFile(QStringLiteral("two.txt"), "2")};
+        const QStringList files{f->writeFile(QStringLiteral("one.txt"), "1"),
+                                f->writeFile(QStringLiteral("two.txt"), "2")};
         f->clickCategory(QStringLiteral("Letters"));
         whileTheBatchRuns([this] { f->clickCategory(QStringLiteral("Plans")); });
 

@@ -17,9 +17,9 @@ namespace {
 QList<data::FieldDef> documentFields()
 {
     using K = data::FieldKind;
-    return {{QStringLiteral("Document_Filename"), K::Text, 255},  {QStringLiteral("Document_Status"), K::Text, 3},
-            {QStringLiteral("Timestamp"), K::DateTime, 0},        {QStringLiteral("User_Call_Name"), K::Text, 50},
-            {QStringLiteral("Timestamp_1"), K::Bytes, 8},         {QStringLiteral("Document_No"), K::Integer},
+    return {{QStringLiteral("Document_Filename"), K::Text, 255}, {QStringLiteral("Document_Status"), K::Text, 3},
+            {QStringLiteral("Timestamp"), K::DateTime, 0},       {QStringLiteral("User_Call_Name"), K::Text, 50},
+            {QStringLiteral("Timestamp_1"), K::Bytes, 8},        {QStringLiteral("Document_No"), K::Integer},
             {QStringLiteral("Document_File_Size"), K::Text, 20}, {QStringLiteral("User_ID"), K::Integer}};
 }
 
@@ -42,18 +42,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("order"); // sign of the comparison
-        QTest::newRow("10 before 9") << "10" << "9" << -1;
-        QTest::newRow("100 after 1") << "100" << "1" << 1;
-        QTest::newRow("letters without case") << "report.DOC" << "REPORT.doc" << 0;
-        QTest::newRow("a to z taken as upper case, before underscore") << "ab" << "_b" << -1;
-        QTest::newRow("bracket after upper-cased letters") << "[x" << "zx" << 1;
-        QTest::newRow("shorter start first") << "Plan" << "plans" << -1;
-        QTest::newRow("empty first") << "" << "a" << -1;
-        QTest::newRow("size texts as text") << "1024 Bytes" << "2.00 KB" << -1;
-        QTest::newRow("bytes after kilobytes of a larger digit") << "512 Bytes" << "2.00 KB" << 1;
+        QTest::newRow("10 before 9") << "10"
+                                     << "9" << -1;
+        QTest::newRow("100 after 1") << "100"
+                                     << "1" << 1;
+        QTest::newRow("letters without case") << "report.DOC"
+                                              << "REPORT.doc" << 0;
+        QTest::newRow("a to z taken as upper case, before underscore") << "ab"
+                                                                       << "_b" << -1;
+        QTest::newRow("bracket after upper-cased letters") << "[x"
+                                                           << "zx" << 1;
+        QTest::newRow("shorter start first") << "Plan"
+                                             << "plans" << -1;
+        QTest::newRow("empty first") << ""
+                                     << "a" << -1;
+        QTest::newRow("size texts as text") << "1024 Bytes"
+                                            << "2.00 KB" << -1;
+        QTest::newRow("bytes after kilobytes of a larger digit") << "512 Bytes"
+                                                                 << "2.00 KB" << 1;
         // Only a to z fold: other letters keep their own code.
-        QTest::newRow("accented letters by code") << QString::fromUtf8("\xc3\xa9t\xc3\xa9") << QString::fromUtf8("\xc3\x89T\xc3\x89")
-                                                  << 1;
+        QTest::newRow("accented letters by code")
+            << QString::fromUtf8("\xc3\xa9t\xc3\xa9") << QString::fromUtf8("\xc3\x89T\xc3\x89") << 1;
     }
 
     void comparesAsText()
@@ -88,15 +97,15 @@ private Q_SLOTS:
         QFETCH(QString, lastAccessed);
         QLocale::setDefault(QLocale(locale));
         RowsDataset documents(documentFields());
-        documents.fill({{QStringLiteral("plan.doc"), QStringLiteral("OUT"),
-                         accessed.isValid() ? QVariant(accessed) : QVariant(), QStringLiteral("Ada Admin"),
-                         QByteArray(8, '\1'), 10, QStringLiteral("1.50 KB"), 3}});
+        documents.fill(
+            {{QStringLiteral("plan.doc"), QStringLiteral("OUT"), accessed.isValid() ? QVariant(accessed) : QVariant(),
+              QStringLiteral("Ada Admin"), QByteArray(8, '\1'), 10, QStringLiteral("1.50 KB"), 3}});
 
         const DocumentListModel::Row row = DocumentListModel::RowReader(documents)(0);
 
-        const DocumentListModel::RowTexts expected{QStringLiteral("10"),      QStringLiteral("plan.doc"),
-                                                   QStringLiteral("1.50 KB"), QStringLiteral("OUT"),
-                                                   lastAccessed,              QStringLiteral("Ada Admin")};
+        const DocumentListModel::RowTexts expected{
+            QStringLiteral("10"), QStringLiteral("plan.doc"), QStringLiteral("1.50 KB"), QStringLiteral("OUT"),
+            lastAccessed,         QStringLiteral("Ada Admin")};
         QCOMPARE(row.texts(), expected);
         QCOMPARE(row.text(DocumentListModel::LastAccessed), lastAccessed);
     }
@@ -116,8 +125,8 @@ private Q_SLOTS:
         QStringList order;
         for (int row = 0; row < model.rowCount(); ++row)
             order << model.text(row, 0);
-        QCOMPARE(order, (QStringList{QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("2"),
-                                     QStringLiteral("9")}));
+        QCOMPARE(order,
+                 (QStringList{QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("2"), QStringLiteral("9")}));
         const QModelIndexList selected = selection.selectedRows();
         QCOMPARE(selected.size(), 1);
         QCOMPARE(model.text(selected.first().row(), 0), QStringLiteral("9"));

@@ -31,8 +31,11 @@ class DocumentWindowUndoCheckOutTest : public QObject {
         f->progressClosed();
         const int number = f->documentsIn(f->letters).first();
         if (checkedInBefore)
-            f->window().operations().procedures(documents::Session{f->ada, 1, f->letters})
-                .WriteActivityLog(number, QStringLiteral("4 Bytes"), QStringLiteral("IN:plan.txt"), QStringLiteral("IN"));
+            f->window()
+                .operations()
+                .procedures(documents::Session{f->ada, 1, f->letters})
+                .WriteActivityLog(number, QStringLiteral("4 Bytes"), QStringLiteral("IN:plan.txt"),
+                                  QStringLiteral("IN"));
         f->clickDocument(number);
         f->dialogs().answerNextBrowseFolder(folder);
         f->window().btnOut->click();

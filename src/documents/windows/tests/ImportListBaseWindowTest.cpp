@@ -100,8 +100,8 @@ private Q_SLOTS:
         const auto shown = f->dialogs().shownMessages();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().icon, MessageIcon::Question);
-        QVERIFY2(shown.first().text.startsWith(
-                     QStringLiteral("report.txt: The document has changed since this file was exported (by Ada Admin, ")),
+        QVERIFY2(shown.first().text.startsWith(QStringLiteral(
+                     "report.txt: The document has changed since this file was exported (by Ada Admin, ")),
                  qPrintable(shown.first().text));
         QVERIFY(shown.first().text.endsWith(QStringLiteral("). Check in anyway?")));
         QCOMPARE(f->storedContent(number), QByteArray("second"));

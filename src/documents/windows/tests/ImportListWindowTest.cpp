@@ -37,8 +37,8 @@ QStringList messagesShown(const platform::ScriptedDialogs& dialogs)
     QStringList texts;
     for (const auto& shown : dialogs.shownMessages()) {
         const QString icon = shown.icon == MessageIcon::Information ? QStringLiteral("information")
-            : shown.icon == MessageIcon::Error                     ? QStringLiteral("error")
-                                                                   : QStringLiteral("other");
+                             : shown.icon == MessageIcon::Error     ? QStringLiteral("error")
+                                                                    : QStringLiteral("other");
         texts << icon + QStringLiteral(": ") + shown.text;
     }
     return texts;
@@ -83,8 +83,8 @@ class ImportListWindowTest : public QObject {
     QList<int> allDocuments()
     {
         QList<int> numbers;
-        for (const QStringList& row : f->inspect().rows(
-                 QStringLiteral("SELECT Document_No FROM Document ORDER BY Document_No")))
+        for (const QStringList& row :
+             f->inspect().rows(QStringLiteral("SELECT Document_No FROM Document ORDER BY Document_No")))
             numbers << row.first().toInt();
         return numbers;
     }
@@ -119,7 +119,6 @@ class ImportListWindowTest : public QObject {
         importList().ListView1->item(row, TfrmImportDocList::ListNumber)->setCheckState(Qt::Checked);
     }
 
-
 private Q_SLOTS:
     void initTestCase_data() { addBackendRows(); }
 
@@ -144,18 +143,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<Trouble>("trouble");
         QTest::addColumn<QStringList>("messages"); // %1: the second file's path
-        QTest::addColumn<QList<int>>("progress");   // the bar's positions after the start
+        QTest::addColumn<QList<int>>("progress");  // the bar's positions after the start
         QTest::addColumn<QStringList>("checkedIn");
         QTest::addColumn<QStringList>("remaining");
         const QStringList all = strings({"a.doc", "b.doc", "c.doc"});
         QTest::newRow("all three") << Trouble::None << QStringList() << QList<int>{1, 2, 3} << all << QStringList();
-        QTest::newRow("nothing checked")
-            << Trouble::NothingChecked << strings({"information: Please check document(s) to import."})
-            << QList<int>() << QStringList() << all;
+        QTest::newRow("nothing checked") << Trouble::NothingChecked
+                                         << strings({"information: Please check document(s) to import."})
+                                         << QList<int>() << QStringList() << all;
         QTest::newRow("second file missing: the batch stops there")
-            << Trouble::SecondFileMissing
-            << strings({"information: File b.doc does not exist or has been moved."}) << QList<int>{1}
-            << strings({"a.doc"}) << strings({"b.doc", "c.doc"});
+            << Trouble::SecondFileMissing << strings({"information: File b.doc does not exist or has been moved."})
+            << QList<int>{1} << strings({"a.doc"}) << strings({"b.doc", "c.doc"});
         QTest::newRow("second file locked: rolled back, counted, the batch goes on")
             << Trouble::SecondFileLocked << strings({"error: Cannot open file %1"}) << QList<int>{1, 2, 3}
             << strings({"a.doc", "c.doc"}) << strings({"b.doc"});
@@ -203,12 +201,11 @@ private Q_SLOTS:
         connect(widgets::frmWaiting, &widgets::Form::shown, this,
                 [&] { counterAtStart << widgets::frmWaiting->Label2->text(); });
         QList<int> positions;
-        connect(widgets::frmWaiting->xipZip, &QProgressBar::valueChanged, this,
-                [&](int value) {
-                    // The reset to 0 at the start shows in the counter text.
-                    if (value > 0)
-                        positions << value;
-                });
+        connect(widgets::frmWaiting->xipZip, &QProgressBar::valueChanged, this, [&](int value) {
+            // The reset to 0 at the start shows in the counter text.
+            if (value > 0)
+                positions << value;
+        });
 
         importList().btnIn->click();
         lock.reset();
@@ -326,8 +323,8 @@ private Q_SLOTS:
 
         openImportList();
         QCOMPARE(listed(TfrmImportDocList::Category), strings({"Plans"}));
-        QCOMPARE(listed(TfrmImportDocList::ListNumber), QStringList{f->inspect().scalar(QStringLiteral(
-                                                            "SELECT ImportList_No FROM ImportDocList"))});
+        QCOMPARE(listed(TfrmImportDocList::ListNumber),
+                 QStringList{f->inspect().scalar(QStringLiteral("SELECT ImportList_No FROM ImportDocList"))});
         check(0);
         importList().btnIn->click();
 
@@ -583,8 +580,8 @@ private Q_SLOTS:
         importList().btnIn->click();
 
         QVERIFY(pressed);
-        QCOMPARE(messagesShown(f->dialogs()),
-                 QStringList{QStringLiteral("information: ") + documents::DocumentOperations::operationRunningMessage()});
+        QCOMPARE(messagesShown(f->dialogs()), QStringList{QStringLiteral("information: ") +
+                                                          documents::DocumentOperations::operationRunningMessage()});
         for (int number : numbers) {
             QCOMPARE(f->inspect().document(number).value(1), QStringLiteral("IN"));
             QCOMPARE(f->inspect().log(number).size(), 3);
