@@ -17,12 +17,7 @@ TfrmAECategory* frmAECategory = nullptr;
 
 namespace {
 
-data::TDataModule1& dataModule()
-{
-    if (!data::DataModule1)
-        throw platform::Failure(QStringLiteral("The data module has not been created."));
-    return *data::DataModule1;
-}
+using data::dataModule;
 
 constexpr int boxLeft = 160;
 

@@ -1,10 +1,18 @@
 #include "data/DataModule.h"
 
 #include "compact/Edition.h"
+#include "platform/Failure.h"
 
 namespace data {
 
 TDataModule1* DataModule1 = nullptr;
+
+TDataModule1& dataModule()
+{
+    if (!DataModule1)
+        throw platform::Failure(QStringLiteral("The data module has not been created."));
+    return *DataModule1;
+}
 
 namespace {
 

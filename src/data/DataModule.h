@@ -64,4 +64,7 @@ public:
 // The program's one data module, created first at start-up.
 extern TDataModule1* DataModule1;
 
+// The program's data module; a failure when none has been created yet.
+TDataModule1& dataModule();
+
 } // namespace data

@@ -29,12 +29,7 @@ settings::LoginState& loginState()
     return *settings::mainState();
 }
 
-data::TDataModule1& dataModule()
-{
-    if (!data::DataModule1)
-        throw Failure(QStringLiteral("The data module has not been created."));
-    return *data::DataModule1;
-}
+using data::dataModule;
 
 } // namespace
 

@@ -41,12 +41,7 @@ Window& existing(Window* window, const char* name)
     return *window;
 }
 
-data::TDataModule1& dataModule()
-{
-    if (!data::DataModule1)
-        throw Failure(QStringLiteral("The data module has not been created."));
-    return *data::DataModule1;
-}
+using data::dataModule;
 
 } // namespace
 

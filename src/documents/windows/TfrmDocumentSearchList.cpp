@@ -23,12 +23,7 @@ namespace {
 using platform::Failure;
 using platform::MessageIcon;
 
-data::TDataModule1& dataModule()
-{
-    if (!data::DataModule1)
-        throw Failure(QStringLiteral("The data module has not been created."));
-    return *data::DataModule1;
-}
+using data::dataModule;
 
 void inform(const QString& text)
 {

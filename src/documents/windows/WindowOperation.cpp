@@ -74,13 +74,6 @@ private:
 
 } // namespace
 
-data::TDataModule1& dataModule()
-{
-    if (!data::DataModule1)
-        throw platform::Failure(QStringLiteral("The data module has not been created."));
-    return *data::DataModule1;
-}
-
 DocumentOperations& handedOver(DocumentOperations* operations)
 {
     if (!operations)

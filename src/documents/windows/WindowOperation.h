@@ -1,21 +1,17 @@
 #pragma once
 
+#include "data/DataModule.h"
 #include "documents/operations/ProgressSink.h"
 #include "documents/operations/Session.h"
 #include "platform/Dialogs.h"
 
 #include <functional>
 
-namespace data {
-class TDataModule1;
-}
-
 namespace documents {
 
 class DocumentOperations;
 
-// The program's data module; throws platform::Failure when there is none.
-data::TDataModule1& dataModule();
+using data::dataModule;
 
 // The program's one DocumentOperations object as a window was handed it;
 // throws platform::Failure when it has not been.
