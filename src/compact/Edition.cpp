@@ -110,6 +110,16 @@ bool keepsCategoryWidth()
     return !isCompact();
 }
 
+bool hasExportReportOption()
+{
+    return !isCompact();
+}
+
+int containerLevel()
+{
+    return isCompact() ? 1 : 9;
+}
+
 bool sortsCategories()
 {
     return !isCompact();

@@ -74,9 +74,21 @@ bool plainLoginWindows();
 
 // --- Behaviour ------------------------------------------------------------------
 
-// Closing the main window writes the category panel width (full) or
-// nothing (compact); the compact category panel is 201 pixels, fixed.
+// The category panel width, [General settings] Category Width: the full
+// program reads it after the login and writes it from the preferences' Save
+// and on closing the main window; the compact one neither reads nor writes
+// it, its category panel is 201 pixels, fixed, and closing the main window
+// writes nothing.
 bool keepsCategoryWidth();
+// The preference "Export Report after Preview", [Export After Preview]
+// Export Report: the full program's preferences show its check box, and it
+// reads and writes the key; the compact one, whose Report has no PDF export,
+// neither shows, reads nor writes it. Either way the entries the other
+// program wrote stay in the file untouched.
+bool hasExportReportOption();
+// The zlib level document containers are written at: 9, best (full), or
+// 1, fastest (compact). Either program reads the other's containers.
+int containerLevel();
 // Categories: alphabetical (full) or in the table's own order (compact).
 bool sortsCategories();
 

@@ -27,9 +27,10 @@ struct Options {
     bool exportReportAfterPreview = false;
     int categoryWidth = config::defaultCategoryWidth;
 
+    // Reads the keys of these sections; the others keep their defaults.
     // Missing keys, and values that cannot be what a user chose (a path
     // index beyond 8 bits, a negative or huge width), give the defaults.
-    static Options load(const QString& file);
+    static Options load(const QString& file, Sections which = allSections);
     // Writes the keys of these sections, key by key in the file's order;
     // every other line of the file stays. Throws platform::Failure when the
     // file cannot be written.

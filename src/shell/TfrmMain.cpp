@@ -224,15 +224,26 @@ void TfrmMain::ApplyCategoryFilter()
     dataModule().applyCategoryFilter(UserSecurityLevel);
 }
 
+settings::Options::Sections TfrmMain::ownOptionSections()
+{
+    using Section = settings::Options::Section;
+    settings::Options::Sections sections = Section::ExportPath;
+    if (compact::hasExportReportOption())
+        sections |= Section::ExportAfterPreview;
+    if (compact::keepsCategoryWidth())
+        sections |= Section::General;
+    return sections;
+}
+
 void TfrmMain::LoadOptions()
 {
-    const settings::Options options = settings::Options::load(settings::config::optionsFilePath());
+    const settings::Options options =
+        settings::Options::load(settings::config::optionsFilePath(), ownOptionSections());
     ExportPath = options.exportPath;
     ExportPathIndex = options.exportPathIndex;
     DeleteOnImport = options.deleteOnImport;
     OpenOnDoubleClick = options.openOnDoubleClick;
-    // The compact program has no PDF export after the preview.
-    ExportReportAfterPreview = compact::previewsFixedHistoryLayout() ? false : options.exportReportAfterPreview;
+    ExportReportAfterPreview = options.exportReportAfterPreview;
     documents::documentWindow().applyOptions(options);
     m_optionsLoaded = true;
     ResolveExportFolder();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/LoginState.h"
+#include "settings/Options.h"
 #include "widgets/CommonFrame.h"
 
 #include <QWidget>
@@ -66,6 +67,11 @@ public:
     void Label1Click();
     void Label1MouseEnter();
     void Label1MouseLeave();
+
+    // The sections of the options file this program reads and writes;
+    // LoadOptions and the preferences' Save keep to them, so the entries
+    // of the other program's sections stay as it wrote them.
+    static settings::Options::Sections ownOptionSections();
 
     // Whether LoadOptions has run since the program started.
     bool optionsLoaded() const { return m_optionsLoaded; }

@@ -1,5 +1,6 @@
 #include "shell/TfrmSettings2.h"
 
+#include "compact/Edition.h"
 #include "documents/windows/TfrmDocumentAdmin.h"
 #include "platform/Failure.h"
 #include "platform/SpecialFolders.h"
@@ -65,7 +66,11 @@ TfrmSettings2::TfrmSettings2(QWidget* parent)
                                         QStringLiteral("/"), gpbExportFolder)),
       chkDeleteImport(new QCheckBox(QStringLiteral("Delete original file on import"), frame.body)),
       chkDoubleClick(new QCheckBox(QStringLiteral("Open document on double-click (Direct access)"), frame.body)),
-      chkExportReport(new QCheckBox(QStringLiteral("Export Report after Preview"), frame.body)),
+      // The compact program has no PDF export after the preview, so no
+      // switch for it either.
+      chkExportReport(compact::hasExportReportOption()
+                          ? new QCheckBox(QStringLiteral("Export Report after Preview"), frame.body)
+                          : nullptr),
       btnSave(new widgets::PictureButton(QStringLiteral("Save"), QStyle::SP_DialogSaveButton, frame.buttonBar)),
       btnCancel(new widgets::PictureButton(QStringLiteral("Cancel"), QStyle::SP_DialogCancelButton, frame.buttonBar))
 {
@@ -84,7 +89,8 @@ TfrmSettings2::TfrmSettings2(QWidget* parent)
     dirCustom->setEnabled(false);
     named(chkDeleteImport, QStringLiteral("chkDeleteImport"));
     named(chkDoubleClick, QStringLiteral("chkDoubleClick"));
-    named(chkExportReport, QStringLiteral("chkExportReport"));
+    if (chkExportReport)
+        named(chkExportReport, QStringLiteral("chkExportReport"));
     btnSave->setObjectName(QStringLiteral("btnSave"));
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
@@ -102,7 +108,8 @@ TfrmSettings2::TfrmSettings2(QWidget* parent)
     body->addSpacing(6);
     body->addWidget(chkDeleteImport);
     body->addWidget(chkDoubleClick);
-    body->addWidget(chkExportReport);
+    if (chkExportReport)
+        body->addWidget(chkExportReport);
     body->addStretch(1);
 
     frame.addLeft(btnSave);
@@ -155,7 +162,8 @@ void TfrmSettings2::FormActivate()
     dirCustom->setEnabled(radCustom->isChecked());
     chkDeleteImport->setChecked(main.DeleteOnImport);
     chkDoubleClick->setChecked(main.OpenOnDoubleClick);
-    chkExportReport->setChecked(main.ExportReportAfterPreview);
+    if (chkExportReport)
+        chkExportReport->setChecked(main.ExportReportAfterPreview);
 }
 
 void TfrmSettings2::radSystemClick()
@@ -214,9 +222,9 @@ void TfrmSettings2::btnSaveClick()
     }
     options.deleteOnImport = chkDeleteImport->isChecked();
     options.openOnDoubleClick = chkDoubleClick->isChecked();
-    options.exportReportAfterPreview = chkExportReport->isChecked();
+    options.exportReportAfterPreview = chkExportReport && chkExportReport->isChecked();
     options.categoryWidth = documentWindow.categoryWidth();
-    options.save(settings::config::optionsFilePath(), settings::Options::allSections);
+    options.save(settings::config::optionsFilePath(), TfrmMain::ownOptionSections());
 
     main.ExportPath = options.exportPath;
     main.ExportPathIndex = options.exportPathIndex;

@@ -17,7 +17,8 @@ namespace shell {
 // The preferences window: the default export folder and the behaviour
 // switches. Save writes them to the options file and puts them into effect
 // in the running program at once; Cancel, Escape and the close box change
-// nothing.
+// nothing. Save writes the program's own sections of the options file
+// (TfrmMain::ownOptionSections) and no others.
 class TfrmSettings2 : public widgets::Form {
     Q_OBJECT
 public:
@@ -33,7 +34,7 @@ public:
     widgets::FolderEdit* dirCustom;
     QCheckBox* chkDeleteImport;
     QCheckBox* chkDoubleClick;
-    QCheckBox* chkExportReport;
+    QCheckBox* chkExportReport; // null in the compact program
     widgets::PictureButton* btnSave;
     widgets::PictureButton* btnCancel;
 

@@ -94,6 +94,36 @@ private Q_SLOTS:
         QCOMPARE(loaded.categoryWidth, expected.categoryWidth);
     }
 
+    void loadReadsOnlyTheChosenSections_data()
+    {
+        QTest::addColumn<int>("sections");
+        QTest::addColumn<Options>("expected");
+        const auto exportPathKeys = [](Options& o) {
+            o.exportPath = QStringLiteral("/srv/out");
+            o.exportPathIndex = 4;
+            o.deleteOnImport = true;
+            o.openOnDoubleClick = true;
+        };
+        QTest::newRow("export path keys only, as the compact program reads")
+            << int(Options::Section::ExportPath) << with(exportPathKeys);
+        QTest::newRow("category width only") << int(Options::Section::General)
+                                             << with([](Options& o) { o.categoryWidth = 260; });
+        QTest::newRow("every section") << int(Options::allSections) << with([&](Options& o) {
+            exportPathKeys(o);
+            o.exportReportAfterPreview = true;
+            o.categoryWidth = 260;
+        });
+    }
+
+    void loadReadsOnlyTheChosenSections()
+    {
+        QFETCH(int, sections);
+        QFETCH(Options, expected);
+        QVERIFY(setFileText("[Export Path]\nPath=/srv/out\nPath Index=4\nDelete on export=1\nDouble Click=1\n"
+                            "[Export After Preview]\nExport Report=1\n[General settings]\nCategory Width=260\n"));
+        QVERIFY(Options::load(path(), Options::Sections(sections)) == expected);
+    }
+
     void saveWritesOnlyTheChosenSections_data()
     {
         QTest::addColumn<int>("sections");
