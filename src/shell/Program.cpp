@@ -38,7 +38,8 @@ namespace shell {
 ProgramWindows::ProgramWindows()
     : m_dataModule(std::make_unique<data::TDataModule1>()),
       m_historyReport(std::make_unique<reports::THistoryReport>(*m_dataModule)),
-      m_documentOperations(std::make_unique<documents::DocumentOperations>(*m_dataModule)),
+      m_documentOperations(std::make_unique<documents::DocumentOperations>(
+          *m_dataModule, documents::CompressionLevel(compact::containerLevel()))),
       m_main(std::make_unique<TfrmMain>())
 {
     TfrmMain* main = m_main.get();

@@ -13,11 +13,15 @@
 #include "documents/windows/tests/DocumentWindowFixture.h"
 #include "reports/preview/ReportPreview.h"
 #include "shell/TfrmLogin.h"
+#include "shell/TfrmSettings2.h"
 #include "widgets/CheckListView.h"
+#include "widgets/FolderEdit.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/PanelSplitter.h"
 #include "widgets/PictureButton.h"
 
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -25,6 +29,8 @@
 #include <QTableWidget>
 #include <QListView>
 #include <QTreeView>
+
+#include <zlib.h>
 
 namespace {
 
@@ -66,7 +72,12 @@ private Q_SLOTS:
         shell::useEditionLook();
         widgets::applyApplicationFont();
     }
-    void init() { f = std::make_unique<DocumentWindowFixture>(data::Provider::SQLite); }
+    void init()
+    {
+        // A test that started the full program leaves no trace in the next.
+        compact::setEdition(compact::Edition::Compact);
+        f = std::make_unique<DocumentWindowFixture>(data::Provider::SQLite);
+    }
     void cleanup()
     {
         reports::setPreviewOpenedAction({});
@@ -170,6 +181,88 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), options);
         QVERIFY(f->dialogs().shownMessages().isEmpty());
+    }
+
+    void loadOptionsReadsOnlyTheExportPathKeys()
+    {
+        f->writeOptions("[Export Path]\nPath=/srv/own\nPath Index=4\nDelete on export=1\nDouble Click=1\n"
+                        "[Export After Preview]\nExport Report=1\n[General settings]\nCategory Width=333\n");
+        f->logIn(f->ada, 1);
+        const shell::TfrmMain& main = f->main();
+        QCOMPARE(main.ExportPath, QStringLiteral("/srv/own"));
+        QCOMPARE(int(main.ExportPathIndex), 4);
+        QVERIFY(main.DeleteOnImport);
+        QVERIFY(main.OpenOnDoubleClick);
+        QVERIFY(!main.ExportReportAfterPreview);
+        QCOMPARE(f->window().RbPanel2->width(), 201);
+        QCOMPARE(f->window().ListView1->toolTip(), QStringLiteral("Export and open on double-click"));
+    }
+
+    void preferencesHaveNoExportReportSwitch()
+    {
+        QVERIFY(shell::frmSettings2);
+        QVERIFY(!shell::frmSettings2->chkExportReport);
+        QVERIFY(!shell::frmSettings2->findChild<QCheckBox*>(QStringLiteral("chkExportReport")));
+        QStringList switches;
+        for (const QCheckBox* box : shell::frmSettings2->findChildren<QCheckBox*>())
+            switches << box->accessibleName();
+        switches.sort();
+        QCOMPARE(switches, strings({"Delete original file on import", "Open document on double-click (Direct access)"}));
+    }
+
+    // A file as the full program leaves it; the compact Save rewrites the
+    // four [Export Path] values in place and no other byte.
+    void preferencesSaveKeepsTheFullProgramsSections_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("as the full program writes it")
+            << QByteArray("[Export Path]\nPath=/srv/full\nPath Index=2\nDelete on export=0\nDouble Click=0\n"
+                          "[Export After Preview]\nExport Report=1\n[General settings]\nCategory Width=333\n")
+            << QByteArray("[Export Path]\nPath=/srv/compact\nPath Index=4\nDelete on export=1\nDouble Click=1\n"
+                          "[Export After Preview]\nExport Report=1\n[General settings]\nCategory Width=333\n");
+        QTest::newRow("Windows line ends, comments and keys of its own")
+            << QByteArray("; Tessivar options\r\n[General settings]\r\nCategory Width=412\r\nTheme=dark\r\n\r\n"
+                          "[Export Path]\r\nDouble Click=0\r\nPath=C:\\Exports\r\nOther=kept\r\nPath Index=4\r\n"
+                          "Delete on export=0\r\n[Export After Preview]\r\nExport Report=0\r\n")
+            << QByteArray("; Tessivar options\r\n[General settings]\r\nCategory Width=412\r\nTheme=dark\r\n\r\n"
+                          "[Export Path]\r\nDouble Click=1\r\nPath=/srv/compact\r\nOther=kept\r\nPath Index=4\r\n"
+                          "Delete on export=1\r\n[Export After Preview]\r\nExport Report=0\r\n");
+        QTest::newRow("no [Export Path] yet: added at the end")
+            << QByteArray("[Export After Preview]\nExport Report=1\n[General settings]\nCategory Width=250\n")
+            << QByteArray("[Export After Preview]\nExport Report=1\n[General settings]\nCategory Width=250\n"
+                          "[Export Path]\nPath=/srv/compact\nPath Index=4\nDelete on export=1\nDouble Click=1\n");
+    }
+    void preferencesSaveKeepsTheFullProgramsSections()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        f->writeOptions(before);
+        f->logIn(f->ada, 1);
+        shell::TfrmSettings2& preferences = *shell::frmSettings2;
+        bool shown = false;
+        f->main().showModal = [&](QDialog& dialog) {
+            shown = true;
+            dialog.show();
+            preferences.radCustom->click();
+            preferences.dirCustom->edit->clear();
+            QTest::keyClicks(preferences.dirCustom->edit, QStringLiteral("/srv/compact"));
+            preferences.chkDeleteImport->setChecked(true);
+            preferences.chkDoubleClick->setChecked(true);
+            preferences.btnSave->click();
+        };
+        QTest::mouseClick(f->main().btnSettings2, Qt::LeftButton);
+        QVERIFY(shown);
+        QVERIFY(f->dialogs().shownMessages().isEmpty());
+        QVERIFY(!preferences.isVisible());
+        QFile file(f->optionsFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), after);
+        // In effect at once; the full program's report switch is not the
+        // compact program's, whatever the file says.
+        QCOMPARE(f->main().ExportPath, QStringLiteral("/srv/compact"));
+        QVERIFY(f->main().OpenOnDoubleClick);
+        QVERIFY(!f->main().ExportReportAfterPreview);
     }
 
     void documentWindowButtonBar()
@@ -346,35 +439,103 @@ private Q_SLOTS:
         QVERIFY(label->isHidden());
     }
 
+    // Document content of about 200 KB that compresses as text does.
+    static QByteArray textContent(const char* seed)
+    {
+        QByteArray content;
+        for (int line = 0; content.size() < 200000; ++line)
+            content += QByteArray(seed) + " line " + QByteArray::number(line * 7919 % 1000) + ": " +
+                       QByteArray("the quick brown fox ").repeated(1 + line % 5) + '\n';
+        return content;
+    }
+
+    // The document's container as stored, checked to be in the given
+    // program's level and to inflate to content with stock zlib.
+    void verifyStoredContainer(int documentNo, compact::Edition writer, const QByteArray& content)
+    {
+        data::StoredProcedure& query = f->dm().usp_q_Document_Container;
+        query.close();
+        query.setParam(data::params::usp_q_Document_Container::ii_Document_No, documentNo);
+        query.open();
+        const QByteArray container = query.value(QStringLiteral("Document_Container")).toByteArray();
+        query.close();
+        QCOMPARE(container.left(2).toHex(), writer == compact::Edition::Compact ? QByteArray("7801")
+                                                                                : QByteArray("78da"));
+        QByteArray inflated(content.size() + 1, '\0');
+        uLongf inflatedSize = uLongf(inflated.size());
+        QCOMPARE(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &inflatedSize,
+                            reinterpret_cast<const Bytef*>(container.constData()), uLong(container.size())),
+                 Z_OK);
+        inflated.truncate(qsizetype(inflatedSize));
+        QVERIFY(inflated == content);
+    }
+
+    // The program, started anew as edition, logged in with Letters chosen.
+    void startAs(compact::Edition edition)
+    {
+        f->restartAs(edition);
+        f->window().showModal = [](QDialog& window) { window.show(); };
+        f->logIn(f->ada, 1);
+        f->clickCategory(QStringLiteral("Letters"));
+    }
+
+    // Export of the document into folder through the document window; the
+    // written file's bytes.
+    QByteArray exportThroughWindow(int documentNo, const QString& folder)
+    {
+        if (!f->clickDocument(documentNo) || !QDir().mkpath(folder))
+            return "(not exported)";
+        f->dialogs().answerNextBrowseFolder(folder);
+        f->window().btnOut->click();
+        if (!f->progressClosed())
+            return "(still exporting)";
+        QFile exported(folder + QStringLiteral("/crossing.txt"));
+        return exported.open(QIODevice::ReadOnly) ? exported.readAll() : QByteArray("(no file)");
+    }
+
+    // One program adds a document and the other exports it, edits it and
+    // checks it in; the first exports that. Each program writes at its own
+    // level, and each reads the other's content byte for byte.
     void containersCrossBetweenThePrograms_data()
     {
-        QTest::addColumn<bool>("writtenByCompact");
-        QTest::newRow("written by the compact program, read by the full one") << true;
-        QTest::newRow("written by the full program, read by the compact one") << false;
+        QTest::addColumn<compact::Edition>("first");
+        QTest::addColumn<compact::Edition>("second");
+        QTest::newRow("added by the compact program, checked in by the full one")
+            << compact::Edition::Compact << compact::Edition::Full;
+        QTest::newRow("added by the full program, checked in by the compact one")
+            << compact::Edition::Full << compact::Edition::Compact;
     }
     void containersCrossBetweenThePrograms()
     {
-        QFETCH(bool, writtenByCompact);
-        QByteArray content;
-        for (int i = 0; i < 20000; ++i)
-            content.append(char('a' + (i * 7 + i / 13) % 26));
-        f->logIn(f->ada, 1);
-        f->clickCategory(QStringLiteral("Letters"));
-        compact::setEdition(writtenByCompact ? compact::Edition::Compact : compact::Edition::Full);
-        f->addThroughWindow({f->writeFile(QStringLiteral("source/crossing.txt"), content)});
+        QFETCH(compact::Edition, first);
+        QFETCH(compact::Edition, second);
+        const QByteArray added = textContent("added");
+        const QByteArray edited = textContent("edited");
+
+        startAs(first);
+        f->addThroughWindow({f->writeFile(QStringLiteral("source/crossing.txt"), added)});
         QVERIFY(f->progressClosed());
         const int number = f->documentsIn(f->letters).first();
-        compact::setEdition(writtenByCompact ? compact::Edition::Full : compact::Edition::Compact);
-        QVERIFY(f->clickDocument(number));
-        const QString exportFolder = f->work.filePath(QStringLiteral("out"));
-        QVERIFY(QDir().mkpath(exportFolder));
-        f->dialogs().answerNextBrowseFolder(exportFolder);
-        f->window().btnOut->click();
-        compact::setEdition(compact::Edition::Compact);
+        verifyStoredContainer(number, first, added);
+
+        startAs(second);
+        const QString checkedOut = f->work.filePath(QStringLiteral("out"));
+        QCOMPARE(exportThroughWindow(number, checkedOut), added);
+        f->writeFile(QStringLiteral("out/crossing.txt"), edited);
+        f->window().btnIn->click();
+        documents::TfrmImportDocList& imports = *documents::frmImportDocList;
+        QVERIFY(imports.isVisible());
+        QCOMPARE(imports.ListView1->rowCount(), 1);
+        imports.btnSelectAll->click();
+        imports.btnIn->click();
         QVERIFY(f->progressClosed());
-        QFile exported(exportFolder + QStringLiteral("/crossing.txt"));
-        QVERIFY(exported.open(QIODevice::ReadOnly));
-        QCOMPARE(exported.readAll(), content);
+        imports.close();
+        QVERIFY(f->dialogs().shownMessages().isEmpty());
+        QCOMPARE(f->inspect().document(number).value(1), QStringLiteral("IN"));
+        verifyStoredContainer(number, second, edited);
+
+        startAs(first);
+        QCOMPARE(exportThroughWindow(number, f->work.filePath(QStringLiteral("again"))), edited);
     }
 
     void editOnAnEmptyCategoryList()

@@ -108,7 +108,10 @@ VersionRequest VersionRequest::fromVersionRow(const data::StoredProcedure& histo
                           history.value(QStringLiteral("Document_File_Size")).toString(), folder};
 }
 
-DocumentOperations::DocumentOperations(data::TDataModule1& dataModule) : m_dm(dataModule) {}
+DocumentOperations::DocumentOperations(data::TDataModule1& dataModule, CompressionLevel containerLevel)
+    : m_dm(dataModule),
+      m_containerLevel(containerLevel)
+{}
 
 DocumentOperations::~DocumentOperations() = default;
 

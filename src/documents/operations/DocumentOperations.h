@@ -99,13 +99,20 @@ class NewDocumentsBatch;
 // after the operation has rolled back what it began.
 class DocumentOperations {
 public:
-    explicit DocumentOperations(data::TDataModule1& dataModule);
+    // New content (added or checked in) is compressed at containerLevel:
+    // the program's edition chooses it.
+    explicit DocumentOperations(data::TDataModule1& dataModule,
+                                CompressionLevel containerLevel = CompressionLevel::Best);
     ~DocumentOperations();
     DocumentOperations(const DocumentOperations&) = delete;
     DocumentOperations& operator=(const DocumentOperations&) = delete;
 
     // The single steps for this session, outside any operation.
-    DocumentProcedures procedures(const Session& session) const { return DocumentProcedures(m_dm, session); }
+    DocumentProcedures procedures(const Session& session) const
+    {
+        return DocumentProcedures(m_dm, session, m_containerLevel);
+    }
+    CompressionLevel containerLevel() const { return m_containerLevel; }
     bool isRunning() const { return m_running; }
     static QString operationRunningMessage();
 
@@ -177,6 +184,7 @@ private:
     void checkIn(DocumentProcedures& steps, const QString& path, int documentNo);
 
     data::TDataModule1& m_dm;
+    CompressionLevel m_containerLevel;
     bool m_running = false;
 };
 

@@ -55,9 +55,11 @@ void ProcessPendingEvents()
         QCoreApplication::processEvents();
 }
 
-DocumentProcedures::DocumentProcedures(data::TDataModule1& dataModule, Session session)
+DocumentProcedures::DocumentProcedures(data::TDataModule1& dataModule, Session session,
+                                       CompressionLevel containerLevel)
     : m_dm(dataModule),
-      m_session(std::move(session))
+      m_session(std::move(session)),
+      m_containerLevel(containerLevel)
 {}
 
 NewDocument DocumentProcedures::AddNewDocument(const QString& path)
@@ -70,7 +72,7 @@ NewDocument DocumentProcedures::AddNewDocument(const QString& path)
     proc.setParam(P::ivc_Document_Status, QStringLiteral("NEW"));
     {
         QByteArray container;
-        CompressFileToContainer(path, container);
+        CompressFileToContainer(path, container, m_containerLevel);
         proc.setParam(P::iim_Document_Container, container);
     }
     proc.setParam(P::ii_User_ID, m_session.userId);
@@ -162,7 +164,7 @@ void DocumentProcedures::UpdateDocumentContainer(int documentNo, const QString& 
     proc.setParam(P::ivc_Document_Status, status);
     {
         QByteArray container;
-        CompressFileToContainer(path, container);
+        CompressFileToContainer(path, container, m_containerLevel);
         proc.setParam(P::iim_Document_Container, container);
     }
     proc.setParam(P::ivc_Document_File_Size, sizeText);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/codec/DocumentContainer.h"
 #include "documents/operations/Session.h"
 
 #include <QByteArray>
@@ -44,7 +45,9 @@ QString fileSha256(const QString& path);
 // the procedure parameter and the query that held it are cleared afterwards.
 class DocumentProcedures {
 public:
-    DocumentProcedures(data::TDataModule1& dataModule, Session session);
+    // New content is compressed at containerLevel.
+    DocumentProcedures(data::TDataModule1& dataModule, Session session,
+                       CompressionLevel containerLevel = CompressionLevel::Best);
 
     data::TDataModule1& dataModule() const { return m_dm; }
     const Session& session() const { return m_session; }
@@ -116,6 +119,7 @@ public:
 private:
     data::TDataModule1& m_dm;
     Session m_session;
+    CompressionLevel m_containerLevel;
 };
 
 // Lets pending window events run between the steps of long operations, so

@@ -35,20 +35,33 @@ DocumentWindowFixture::DocumentWindowFixture(data::Provider provider) : vault(pr
     m_dialogs = dialogs.get();
     platform::installDialogs(std::move(dialogs));
 
-    m_program = std::make_unique<shell::ProgramWindows>();
-    main().endProgram = [] {};
-    // The import list is another window's business; it must never block here.
-    window().showModal = [](QDialog&) {};
-
+    startProgram();
     data::TDataModule1& data = dm();
-    data.adoConKorrimad.setConnectionString(vault.connectionString());
-    data.adoConKorrimad.open();
     ada = addUser(data, QStringLiteral("Ada Admin"), QStringLiteral("ada"), 1);
     bo = addUser(data, QStringLiteral("Bo Clerk"), QStringLiteral("bo"), 2);
     plans = addCategory(data, QStringLiteral("Plans"), 2, ada);
     letters = addCategory(data, QStringLiteral("Letters"), 1, ada);
     archive = addCategory(data, QStringLiteral("Archive"), 3, ada);
     m_inspector = std::make_unique<VaultInspector>(vault);
+}
+
+void DocumentWindowFixture::startProgram()
+{
+    m_program = std::make_unique<shell::ProgramWindows>();
+    main().endProgram = [] {};
+    // The import list is another window's business; it must never block here.
+    window().showModal = [](QDialog&) {};
+    dm().adoConKorrimad.setConnectionString(vault.connectionString());
+    dm().adoConKorrimad.open();
+}
+
+void DocumentWindowFixture::restartAs(compact::Edition edition)
+{
+    if (widgets::frmWaiting)
+        widgets::frmWaiting->hide();
+    m_program.reset();
+    compact::setEdition(edition);
+    startProgram();
 }
 
 DocumentWindowFixture::~DocumentWindowFixture()

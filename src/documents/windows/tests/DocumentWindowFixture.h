@@ -46,6 +46,11 @@ public:
     void writeOptions(const QByteArray& iniText);
     QString optionsFilePath() const;
 
+    // The other program on the same vault and program folder: the data
+    // module and the windows made anew as this edition, connected, no one
+    // logged in yet.
+    void restartAs(compact::Edition edition);
+
     // What the main window does after a successful login: the login state,
     // the category filter, the options; then the document window is shown.
     void logIn(int userId, int level);
@@ -89,6 +94,8 @@ public:
     VaultInspector& inspect() { return *m_inspector; }
 
 private:
+    void startProgram();
+
     platform::ScriptedDialogs* m_dialogs = nullptr;
     std::unique_ptr<shell::ProgramWindows> m_program;
     std::unique_ptr<VaultInspector> m_inspector;
