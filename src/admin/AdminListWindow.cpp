@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QScreen>
 
 namespace admin {
@@ -100,6 +101,21 @@ AdminListWindow::AdminListWindow(const AdminListTexts& texts, QWidget* parent)
 void AdminListWindow::bindGrid(data::DataSource& source, const QList<GridColumn>& columns)
 {
     DBGrid1->bind(source, columns);
+    // The compact window is a few pixels narrower than the columns' design
+    // widths: the widest column gives them up, rather than a scroll bar
+    // hiding the last column's edge and a row.
+    if (compact::compactAdminLists()) {
+        QHeaderView* header = DBGrid1->horizontalHeader();
+        const int excess = header->length() - (DBGrid1->width() - 2 * DBGrid1->frameWidth());
+        int widest = -1;
+        for (int column = 0; column < header->count(); ++column) {
+            if (!header->isSectionHidden(column) &&
+                (widest < 0 || header->sectionSize(column) > header->sectionSize(widest)))
+                widest = column;
+        }
+        if (excess > 0 && widest >= 0)
+            header->resizeSection(widest, header->sectionSize(widest) - excess);
+    }
 }
 
 void AdminListWindow::FormActivate()

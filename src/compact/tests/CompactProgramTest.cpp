@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QListView>
 #include <QTreeView>
@@ -124,6 +125,8 @@ private Q_SLOTS:
             << QStringLiteral("frmAdminUser") << QStringLiteral("btnAdd") << QSize(75, 25);
         QTest::newRow("document window's button")
             << QStringLiteral("frmDocumentAdmin") << QStringLiteral("btnSearch") << QSize(75, 25);
+        QTest::newRow("import list's wider button, as high as the others")
+            << QStringLiteral("frmImportDocList") << QStringLiteral("btnSelectAll") << QSize(115, 25);
     }
     void frameMeasures()
     {
@@ -429,6 +432,26 @@ private Q_SLOTS:
         QCOMPARE(users.size(), designSize);
         QCOMPARE(users.DBGrid1->height(), 297);
         users.close();
+    }
+
+    void administrationGridsFitTheirColumns_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("user list") << QStringLiteral("frmAdminUser");
+        QTest::newRow("category list") << QStringLiteral("frmAdminCategory");
+    }
+    void administrationGridsFitTheirColumns()
+    {
+        QFETCH(QString, window);
+        f->logIn(f->ada, 1);
+        auto* list = qobject_cast<QDialog*>(windowNamed(window));
+        QVERIFY(list);
+        list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(list));
+        auto* grid = list->findChild<QTableView*>(QStringLiteral("DBGrid1"));
+        QVERIFY(grid);
+        QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+        list->close();
     }
 
     void categoryEditLabelIsLeftOut()

@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Failure.h"
 #include "settings/LoginState.h"
+#include "widgets/Appearance.h"
 #include "widgets/Application.h"
 #include "widgets/CheckListView.h"
 #include "widgets/PictureButton.h"
@@ -60,9 +61,9 @@ TfrmImportDocList::TfrmImportDocList(QWidget* parent)
       ListView1(new widgets::CheckListView(0, 3, RbPanel5)),
       RbPanel3(frame.buttonBar),
       btnIn(new widgets::PictureButton(QStringLiteral("Import"), QStyle::SP_ArrowDown, RbPanel3)),
-      // Wider than the other buttons: it must hold "Deselect All" too.
-      btnSelectAll(
-          new widgets::PictureButton(SelectAllCaption, QStyle::SP_DialogApplyButton, QSize(121, 39), RbPanel3)),
+      // Wider than the other buttons, as high: it must hold "Deselect All" too.
+      btnSelectAll(new widgets::PictureButton(SelectAllCaption, QStyle::SP_DialogApplyButton,
+                                              widgets::frameMetrics().buttonSize + QSize(40, 0), RbPanel3)),
       chkDelete(new QCheckBox(QStringLiteral("Delete original file on import"), RbPanel3)),
       btnClose(new widgets::PictureButton(QStringLiteral("Close"), QStyle::SP_DialogCloseButton, RbPanel3))
 {
