@@ -451,8 +451,8 @@ QList<Row> PostgresBackend::callProcedure(const QString& name, const QList<Argum
     // already, runs again.
     for (int attempt = 0;; ++attempt) {
         const QByteArray statement = preparedStatement(sql, parameters);
-        Result result = m_inTransaction ? runPreparedInSavepoint(statement, parameters)
-                                        : runPrepared(statement, parameters);
+        Result result =
+            m_inTransaction ? runPreparedInSavepoint(statement, parameters) : runPrepared(statement, parameters);
         const ExecStatusType status = PQresultStatus(result.get());
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && attempt == 0 &&
             PQstatus(m_connection.get()) == CONNECTION_OK) {
@@ -475,8 +475,8 @@ QByteArray PostgresBackend::preparedStatement(const QByteArray& sql, const Param
     if (found != m_prepared.cend())
         return found.value();
     const QByteArray name = "tessivar_" + QByteArray::number(m_prepared.size() + 1);
-    Result result(PQprepare(m_connection.get(), name.constData(), sql.constData(), parameters.count(),
-                            parameters.types()));
+    Result result(
+        PQprepare(m_connection.get(), name.constData(), sql.constData(), parameters.count(), parameters.types()));
     check(result);
     m_prepared.insert(key, name);
     return name;
@@ -507,9 +507,8 @@ PostgresBackend::Result PostgresBackend::runPreparedInSavepoint(const QByteArray
     const bool begin = std::exchange(m_beginPending, false);
     bool sent = !begin || command("BEGIN");
     sent = sent && command("SAVEPOINT tessivar_call");
-    sent = sent &&
-           PQsendQueryPrepared(connection, statement.constData(), parameters.count(), parameters.values(),
-                               parameters.lengths(), parameters.formats(), binaryFormat) == 1;
+    sent = sent && PQsendQueryPrepared(connection, statement.constData(), parameters.count(), parameters.values(),
+                                       parameters.lengths(), parameters.formats(), binaryFormat) == 1;
     sent = sent && command("RELEASE SAVEPOINT tessivar_call");
     sent = sent && PQpipelineSync(connection) == 1;
 
@@ -537,8 +536,8 @@ PostgresBackend::Result PostgresBackend::runPreparedInSavepoint(const QByteArray
     }
     if (!synced) {
         const QString detail = firstLine(PQerrorMessage(connection));
-        throw Failure(lostConnectionMessage(detail.isEmpty() ? QStringLiteral("The transaction was not saved.")
-                                                             : detail));
+        throw Failure(
+            lostConnectionMessage(detail.isEmpty() ? QStringLiteral("The transaction was not saved.") : detail));
     }
     PQexitPipelineMode(connection);
     if (refused)

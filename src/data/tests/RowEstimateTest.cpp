@@ -57,7 +57,8 @@ private Q_SLOTS:
             for (int version = 1; version <= 99; ++version) {
                 QString script = scriptFor(version);
                 if (script.isEmpty()) {
-                    if (QDir(Folder).entryList({QStringLiteral("%1_*.sql").arg(version + 1, 3, 10, QLatin1Char('0'))})
+                    if (QDir(Folder)
+                            .entryList({QStringLiteral("%1_*.sql").arg(version + 1, 3, 10, QLatin1Char('0'))})
                             .isEmpty())
                         break;
                     // A step numbered ahead of one that is not in this tree

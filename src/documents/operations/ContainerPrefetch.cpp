@@ -23,8 +23,7 @@ ContainerPrefetch::ContainerPrefetch(QStringList paths, Compress compress, std::
     // One file alone gains nothing from a worker.
     if (m_paths.size() < 2)
         return;
-    const int threads =
-        m_limits.threads > 0 ? m_limits.threads : std::clamp(QThread::idealThreadCount(), 1, 4);
+    const int threads = m_limits.threads > 0 ? m_limits.threads : std::clamp(QThread::idealThreadCount(), 1, 4);
     for (int i = 0; i < threads; ++i)
         m_workers.emplace_back([this] { work(); });
 }

@@ -89,25 +89,25 @@ void fill(data::Provider provider, const data::ConnectionSettings& settings, con
     const QString documents = QString::number(sizes.documents - 1);
     const QString logs = QString::number(sizes.logRows - 1);
     if (provider == data::Provider::SQLite) {
-        runSqlite(settings.dataSource,
-                  QStringLiteral(
-                      "BEGIN;"
-                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                      "INSERT INTO Document (Category_No, Document_Filename, Document_Status, Container_ID, "
-                      "Document_File_Size, User_ID, Last_Changed, \"Timestamp\") "
-                      "SELECT (SELECT min(Category_No) FROM Category) + i % %3, 'doc' || i || '.txt', 'NEW', "
-                      "(SELECT Container_ID FROM Document WHERE Document_No = 1), '42 Bytes', %4, "
-                      "strftime('%Y-%m-%d %H:%M:%f', 'now'), randomblob(8) FROM n;"
-                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
-                      "INSERT INTO LogTable (Document_No, Log_Description, Document_File_Size, User_ID, "
-                      "Category_No, Status, Logged_At, Container_ID) "
-                      "SELECT 1 + i % %5, 'OUT:doc.txt', '42 Bytes', %4, 1, 'OUT', "
-                      "strftime('%Y-%m-%d %H:%M:%f', 'now'), CASE WHEN i % 10 = 0 THEN 1 END FROM n;"
-                      "COMMIT; ANALYZE;")
-                      .arg(documents, logs)
-                      .arg(CategoryCount)
-                      .arg(userId)
-                      .arg(sizes.documents));
+        runSqlite(
+            settings.dataSource,
+            QStringLiteral("BEGIN;"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO Document (Category_No, Document_Filename, Document_Status, Container_ID, "
+                           "Document_File_Size, User_ID, Last_Changed, \"Timestamp\") "
+                           "SELECT (SELECT min(Category_No) FROM Category) + i % %3, 'doc' || i || '.txt', 'NEW', "
+                           "(SELECT Container_ID FROM Document WHERE Document_No = 1), '42 Bytes', %4, "
+                           "strftime('%Y-%m-%d %H:%M:%f', 'now'), randomblob(8) FROM n;"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                           "INSERT INTO LogTable (Document_No, Log_Description, Document_File_Size, User_ID, "
+                           "Category_No, Status, Logged_At, Container_ID) "
+                           "SELECT 1 + i % %5, 'OUT:doc.txt', '42 Bytes', %4, 1, 'OUT', "
+                           "strftime('%Y-%m-%d %H:%M:%f', 'now'), CASE WHEN i % 10 = 0 THEN 1 END FROM n;"
+                           "COMMIT; ANALYZE;")
+                .arg(documents, logs)
+                .arg(CategoryCount)
+                .arg(userId)
+                .arg(sizes.documents));
         return;
     }
     runPostgres(settings,
@@ -148,8 +148,7 @@ void measure(data::Provider provider, const Sizes& sizes)
     const int userId = data::testing::addUser(dm, QStringLiteral("Bench"), QStringLiteral("bench"));
     std::vector<int> categories;
     for (int i = 0; i < CategoryCount; ++i)
-        categories.push_back(
-            data::testing::addCategory(dm, QStringLiteral("Category %1").arg(i), 1, userId));
+        categories.push_back(data::testing::addCategory(dm, QStringLiteral("Category %1").arg(i), 1, userId));
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/checkout-bench-XXXXXX"));
     const QString first = folder.filePath(QStringLiteral("first.txt"));
     data::testing::writeTestFile(first, QByteArrayLiteral("The content every document of the bench shares."));
@@ -240,8 +239,8 @@ int main(int argc, char** argv)
     std::printf("One check-out on a vault of %d documents and %d log rows; %d check-outs each, half as the five "
                 "steps, half as the whole export.\n",
                 sizes.documents, sizes.logRows, sizes.checkOuts);
-    std::printf("%-10s %-38s %11s %8s %12s %12s %12s %12s\n", "backend", "durability", "fill", "count",
-                "work p50", "work p90", "commit p50", "whole p50");
+    std::printf("%-10s %-38s %11s %8s %12s %12s %12s %12s\n", "backend", "durability", "fill", "count", "work p50",
+                "work p90", "commit p50", "whole p50");
     try {
         measure(data::Provider::SQLite, sizes);
         if (data::testing::TestVault::postgresConfigured())

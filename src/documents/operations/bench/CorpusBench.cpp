@@ -125,8 +125,8 @@ int run(const QString& mode, const QString& backend, const QString& folder)
             operations.exportDocument(session, request);
         seconds = timer.nsecsElapsed() / 1e9;
     }
-    std::printf("seconds %.3f\npeak_mb %.1f\nfiles %lld\nbytes %lld\n", seconds, peakMegabytes(),
-                qint64(paths.size()), bytes);
+    std::printf("seconds %.3f\npeak_mb %.1f\nfiles %lld\nbytes %lld\n", seconds, peakMegabytes(), qint64(paths.size()),
+                bytes);
     return 0;
 }
 
@@ -136,9 +136,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.size() != 4 || !QStringList{QStringLiteral("add"), QStringLiteral("original"),
-                                              QStringLiteral("export")}
-                                      .contains(arguments[1])) {
+    if (arguments.size() != 4 ||
+        !QStringList{QStringLiteral("add"), QStringLiteral("original"), QStringLiteral("export")}.contains(
+            arguments[1])) {
         std::fprintf(stderr, "usage: corpus_bench add|original|export sqlite|postgresql <folder>\n");
         return 2;
     }

@@ -56,10 +56,10 @@ private Q_SLOTS:
         // one too large for that in the middle: the batch's order holds.
         QStringList many;
         QList<int> sizes{5, 0, 1000, 7, 2048, 3 << 20, 9, 11, 100, 13, 1, 10};
-        QStringList texts{QStringLiteral("5 Bytes"),  QStringLiteral("0 Bytes"),   QStringLiteral("1000 Bytes"),
-                          QStringLiteral("7 Bytes"),  QStringLiteral("2.00 KB"),   QStringLiteral("3.00 MB"),
-                          QStringLiteral("9 Bytes"),  QStringLiteral("11 Bytes"),  QStringLiteral("100 Bytes"),
-                          QStringLiteral("13 Bytes"), QStringLiteral("1 Bytes"),   QStringLiteral("10 Bytes")};
+        QStringList texts{QStringLiteral("5 Bytes"),  QStringLiteral("0 Bytes"),  QStringLiteral("1000 Bytes"),
+                          QStringLiteral("7 Bytes"),  QStringLiteral("2.00 KB"),  QStringLiteral("3.00 MB"),
+                          QStringLiteral("9 Bytes"),  QStringLiteral("11 Bytes"), QStringLiteral("100 Bytes"),
+                          QStringLiteral("13 Bytes"), QStringLiteral("1 Bytes"),  QStringLiteral("10 Bytes")};
         for (int i = 0; i < sizes.size(); ++i)
             many << QStringLiteral("many/file%1.bin").arg(i, 2, 10, QLatin1Char('0'));
         QTest::newRow("twelve of mixed sizes") << many << sizes << texts;

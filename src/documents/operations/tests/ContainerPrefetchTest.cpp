@@ -80,8 +80,8 @@ private Q_SLOTS:
         ContainerPrefetch prefetch(paths, &fakeCompress, {}, ContainerPrefetch::Limits{1000, ahead, threads});
         for (int i = 0; i < paths.size(); ++i) {
             const std::optional<QByteArray> container = prefetch.take(i);
-            const bool leftToCaller = contents[i].size() > 1000 || contents[i].isEmpty() ||
-                                      paths[i].endsWith(QLatin1String("fails"));
+            const bool leftToCaller =
+                contents[i].size() > 1000 || contents[i].isEmpty() || paths[i].endsWith(QLatin1String("fails"));
             if (leftToCaller)
                 QVERIFY2(!container, qPrintable(paths[i]));
             else if (container) // or not reached yet by a worker
