@@ -12,6 +12,8 @@ packages=(
 case "${1:-}" in
   --test) packages+=(postgresql xvfb xauth libpoppler-cpp-dev desktop-file-utils appstream dpkg-dev file) ;;
   --run) packages+=(xvfb xauth) ;;
+  # scripts/bench.sh: its own PostgreSQL server, and git to compare with.
+  --bench) packages+=(postgresql git) ;;
   # clang's libFuzzer and sanitizer runtimes, for scripts/fuzz.sh only.
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
 esac

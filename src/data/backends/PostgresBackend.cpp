@@ -135,6 +135,11 @@ public:
     const char* const* values() const { return m_values.data(); }
     const int* lengths() const { return m_lengths.data(); }
     const int* formats() const { return m_formats.data(); }
+    // The parameter types, as part of a prepared statement's key.
+    QByteArray typeKey() const
+    {
+        return QByteArray(reinterpret_cast<const char*>(m_types.data()), qsizetype(m_types.size() * sizeof(Oid)));
+    }
 
 private:
     void add(const Argument& argument)
@@ -264,8 +269,10 @@ void PostgresBackend::ensureConnected()
         return;
     // A transaction that was open died with its connection; carrying on in a
     // fresh session would commit the rest of it piece by piece.
-    if (m_inTransaction)
+    if (m_inTransaction && !m_beginPending)
         throw Failure(lostConnectionMessage(QStringLiteral("The transaction was not saved.")));
+    // The new session knows none of the old one's prepared statements.
+    m_prepared.clear();
     PQreset(m_connection.get());
     if (PQstatus(m_connection.get()) != CONNECTION_OK)
         throw Failure(lostConnectionMessage(firstLine(PQerrorMessage(m_connection.get()))));
@@ -286,9 +293,18 @@ void PostgresBackend::check(const Result& result) const
     throw Failure(message.isEmpty() ? QStringLiteral("The database server gave no answer.") : message);
 }
 
+void PostgresBackend::sendPendingBegin()
+{
+    if (!std::exchange(m_beginPending, false))
+        return;
+    Result result(PQexec(m_connection.get(), "BEGIN"));
+    check(result);
+}
+
 PostgresBackend::Result PostgresBackend::execute(const char* sql)
 {
     ensureConnected();
+    sendPendingBegin();
     Result result(PQexec(m_connection.get(), sql));
     check(result);
     return result;
@@ -297,6 +313,7 @@ PostgresBackend::Result PostgresBackend::execute(const char* sql)
 PostgresBackend::Result PostgresBackend::query(const char* sql, const Parameters& parameters)
 {
     ensureConnected();
+    sendPendingBegin();
     Result result(PQexecParams(m_connection.get(), sql, parameters.count(), parameters.types(), parameters.values(),
                                parameters.lengths(), parameters.formats(), binaryFormat));
     check(result);
@@ -343,14 +360,19 @@ void PostgresBackend::beginTransaction()
 {
     if (m_inTransaction)
         throw Failure(messages::transactionAlreadyOpen());
-    execute("BEGIN");
+    ensureConnected();
     m_inTransaction = true;
+    m_beginPending = true;
 }
 
 void PostgresBackend::commit()
 {
     if (!m_inTransaction)
         throw Failure(messages::noTransactionToCommit());
+    if (std::exchange(m_beginPending, false)) {
+        m_inTransaction = false;
+        return;
+    }
     Result result(nullptr);
     try {
         result = execute("COMMIT");
@@ -373,6 +395,8 @@ void PostgresBackend::rollback()
     if (!m_inTransaction)
         throw Failure(messages::noTransactionToRollBack());
     m_inTransaction = false;
+    if (std::exchange(m_beginPending, false))
+        return;
     // Without a connection the server has discarded the transaction already,
     // which is all a rollback asks for.
     if (PQstatus(m_connection.get()) != CONNECTION_OK)
@@ -421,24 +445,110 @@ QList<Row> PostgresBackend::callProcedure(const QString& name, const QList<Argum
     sql += ')';
     const Parameters parameters(arguments);
 
-    if (!m_inTransaction)
-        return rowsOf(query(sql.constData(), parameters));
-
-    // Inside a transaction a refused call is undone on its own, as on every
-    // backend, and the transaction stays usable for the caller to decide.
-    execute("SAVEPOINT tessivar_call");
-    Result result(nullptr);
-    try {
-        result = query(sql.constData(), parameters);
-    } catch (const Failure&) {
-        if (PQstatus(m_connection.get()) == CONNECTION_OK) {
-            Result undo(
-                PQexec(m_connection.get(), "ROLLBACK TO SAVEPOINT tessivar_call; RELEASE SAVEPOINT tessivar_call"));
+    // A statement prepared before another session replaced the function with
+    // one of other result columns is refused once ("cached plan must not
+    // change result type"); it is prepared afresh and the call, undone
+    // already, runs again.
+    for (int attempt = 0;; ++attempt) {
+        const QByteArray statement = preparedStatement(sql, parameters);
+        Result result =
+            m_inTransaction ? runPreparedInSavepoint(statement, parameters) : runPrepared(statement, parameters);
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && attempt == 0 &&
+            PQstatus(m_connection.get()) == CONNECTION_OK) {
+            const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+            if (state && (std::strcmp(state, "0A000") == 0 || std::strcmp(state, "26000") == 0)) {
+                forgetPreparedStatement(sql, parameters);
+                continue;
+            }
         }
-        throw;
+        check(result);
+        return rowsOf(result);
     }
-    execute("RELEASE SAVEPOINT tessivar_call");
-    return rowsOf(result);
+}
+
+QByteArray PostgresBackend::preparedStatement(const QByteArray& sql, const Parameters& parameters)
+{
+    ensureConnected();
+    const QByteArray key = sql + '\0' + parameters.typeKey();
+    const auto found = m_prepared.constFind(key);
+    if (found != m_prepared.cend())
+        return found.value();
+    const QByteArray name = "tessivar_" + QByteArray::number(m_prepared.size() + 1);
+    Result result(
+        PQprepare(m_connection.get(), name.constData(), sql.constData(), parameters.count(), parameters.types()));
+    check(result);
+    m_prepared.insert(key, name);
+    return name;
+}
+
+void PostgresBackend::forgetPreparedStatement(const QByteArray& sql, const Parameters& parameters)
+{
+    const QByteArray name = m_prepared.take(sql + '\0' + parameters.typeKey());
+    if (!name.isEmpty())
+        Result drop(PQexec(m_connection.get(), QByteArray("DEALLOCATE " + name).constData()));
+}
+
+PostgresBackend::Result PostgresBackend::runPrepared(const QByteArray& statement, const Parameters& parameters)
+{
+    return Result(PQexecPrepared(m_connection.get(), statement.constData(), parameters.count(), parameters.values(),
+                                 parameters.lengths(), parameters.formats(), binaryFormat));
+}
+
+PostgresBackend::Result PostgresBackend::runPreparedInSavepoint(const QByteArray& statement,
+                                                                const Parameters& parameters)
+{
+    pg_conn* const connection = m_connection.get();
+    if (PQenterPipelineMode(connection) != 1)
+        throw Failure(lostConnectionMessage(firstLine(PQerrorMessage(connection))));
+    const auto command = [&](const char* sql) {
+        return PQsendQueryParams(connection, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    };
+    const bool begin = std::exchange(m_beginPending, false);
+    bool sent = !begin || command("BEGIN");
+    sent = sent && command("SAVEPOINT tessivar_call");
+    sent = sent && PQsendQueryPrepared(connection, statement.constData(), parameters.count(), parameters.values(),
+                                       parameters.lengths(), parameters.formats(), binaryFormat) == 1;
+    sent = sent && command("RELEASE SAVEPOINT tessivar_call");
+    sent = sent && PQpipelineSync(connection) == 1;
+
+    // Results come in the order sent, each followed by a null; the pipeline
+    // ends at the sync.
+    const int callIndex = begin ? 2 : 1;
+    Result call(nullptr);
+    Result refused(nullptr);
+    bool synced = false;
+    for (int index = 0; sent && !synced && index <= callIndex + 2;) {
+        Result result(PQgetResult(connection));
+        if (!result) {
+            ++index;
+            if (PQstatus(connection) != CONNECTION_OK)
+                break;
+            continue;
+        }
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_PIPELINE_SYNC)
+            synced = true;
+        else if (index == callIndex)
+            call = std::move(result);
+        else if (status != PGRES_COMMAND_OK && status != PGRES_PIPELINE_ABORTED && !refused)
+            refused = std::move(result);
+    }
+    if (!synced) {
+        const QString detail = firstLine(PQerrorMessage(connection));
+        throw Failure(
+            lostConnectionMessage(detail.isEmpty() ? QStringLiteral("The transaction was not saved.") : detail));
+    }
+    PQexitPipelineMode(connection);
+    if (refused)
+        check(refused); // BEGIN, SAVEPOINT or RELEASE; the call's own refusal is the caller's
+    const ExecStatusType status = call ? PQresultStatus(call.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        // Inside a transaction a refused call is undone on its own, as on
+        // every backend, and the transaction stays usable for the caller.
+        Result undo(PQexec(connection, "ROLLBACK TO SAVEPOINT tessivar_call; RELEASE SAVEPOINT tessivar_call"));
+    }
+    return call;
 }
 
 int PostgresBackend::schemaVersion()
@@ -456,6 +566,10 @@ void PostgresBackend::applySchemaStep(int version, const QString& script)
         throw Failure(messages::schemaChangeInTransaction());
     const QByteArray text = script.toUtf8();
     m_procedures.clear();
+    // Statements prepared over functions the step replaces would be
+    // refused; the session prepares them again on their next use.
+    m_prepared.clear();
+    execute("DEALLOCATE ALL");
     execute("BEGIN");
     try {
         // Two programs may open an older vault at once: the second waits here

@@ -38,6 +38,9 @@ public:
     int schemaVersion() override;
     void applySchemaStep(int version, const QString& script) override;
 
+    // How many statements this session keeps prepared on the server.
+    int preparedStatementCount() const { return int(m_prepared.size()); }
+
 private:
     struct ConnectionDeleter {
         void operator()(pg_conn* connection) const noexcept;
@@ -52,6 +55,18 @@ private:
     // Reconnects a connection that was lost outside a transaction; inside one
     // the loss stands until the caller rolls back.
     void ensureConnected();
+    // Sends the BEGIN that beginTransaction() left for the first statement.
+    void sendPendingBegin();
+    // The name of the server-side prepared statement for sql with these
+    // parameter types, prepared on first use on this connection.
+    QByteArray preparedStatement(const QByteArray& sql, const Parameters& parameters);
+    void forgetPreparedStatement(const QByteArray& sql, const Parameters& parameters);
+    // Runs a prepared statement outside a transaction, in one round trip.
+    Result runPrepared(const QByteArray& statement, const Parameters& parameters);
+    // Runs a prepared statement inside the transaction between a savepoint
+    // and its release, all in one round trip; a refused call is undone back
+    // to the savepoint and its result returned for the caller to throw.
+    Result runPreparedInSavepoint(const QByteArray& statement, const Parameters& parameters);
     // A plain command in text form (transaction control, schema scripts).
     Result execute(const char* sql);
     // A statement with parameters whose rows come back in binary form.
@@ -63,6 +78,12 @@ private:
 
     Connection m_connection;
     bool m_inTransaction = false;
+    // BEGIN travels with the transaction's first statement, saving a round
+    // trip; a transaction that sends nothing never reaches the server.
+    bool m_beginPending = false;
+    // Prepared statements of this session, by statement text and parameter
+    // types; a new session (reconnect) starts without any.
+    QHash<QByteArray, QByteArray> m_prepared;
     // The vault's procedures and their argument counts, read once.
     QHash<QString, int> m_procedures;
 };

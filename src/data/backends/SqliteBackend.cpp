@@ -113,6 +113,7 @@ SqliteBackend::SqliteBackend(const QString& path, Open open)
         sqlite3_close(m_db);
         throw Failure(QStringLiteral("Cannot open the vault file %1: %2").arg(path, reason));
     }
+    m_statements = std::make_unique<SqliteStatementCache>(m_db);
     try {
         if (open == Open::ReadOnly) {
             // Looking must not change the file: no switch of its journal mode.
@@ -133,6 +134,7 @@ SqliteBackend::SqliteBackend(const QString& path, Open open)
                                        nullptr, nullptr, nullptr) != SQLITE_OK)
             throwSqliteFailure(m_db);
     } catch (const Failure& failure) {
+        m_statements.reset();
         sqlite3_close(m_db);
         throw Failure(QStringLiteral("Cannot open the vault file %1: %2").arg(path, failure.message()));
     }
@@ -180,13 +182,13 @@ SqliteBackend::~SqliteBackend()
 {
     if (m_inTransaction)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_statements.reset();
     sqlite3_close_v2(m_db);
 }
 
 void SqliteBackend::execute(const char* sql)
 {
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throwSqliteFailure(m_db);
+    SqliteStatement(*m_statements, sql).run();
 }
 
 void SqliteBackend::beginTransaction()
@@ -219,13 +221,15 @@ QList<Row> SqliteBackend::readTable(VaultTable table)
 {
     using K = FieldKind;
     if (table == VaultTable::UserTable) {
-        SqliteStatement select(m_db, "SELECT User_ID, User_Call_Name, User_Name, User_Password, User_Security_Level, "
-                                     "User_Department, User_ID2, \"Timestamp\" FROM UserTable ORDER BY User_ID");
+        SqliteStatement select(*m_statements,
+                               "SELECT User_ID, User_Call_Name, User_Name, User_Password, User_Security_Level, "
+                               "User_Department, User_ID2, \"Timestamp\" FROM UserTable ORDER BY User_ID");
         return select.rows({K::Integer, K::Text, K::Text, K::Bytes, K::SmallInt, K::Text, K::Integer, K::Bytes});
     }
-    SqliteStatement select(m_db, "SELECT c.Category_No, c.Category_Description, c.Category_Security_Level, c.User_ID, "
-                                 "c.\"Timestamp\", substr(u.User_Call_Name, 1, 25) FROM Category c "
-                                 "LEFT JOIN UserTable u ON u.User_ID = c.User_ID ORDER BY c.Category_No");
+    SqliteStatement select(*m_statements,
+                           "SELECT c.Category_No, c.Category_Description, c.Category_Security_Level, c.User_ID, "
+                           "c.\"Timestamp\", substr(u.User_Call_Name, 1, 25) FROM Category c "
+                           "LEFT JOIN UserTable u ON u.User_ID = c.User_ID ORDER BY c.Category_No");
     return select.rows({K::Integer, K::Text, K::SmallInt, K::Integer, K::Bytes, K::Text});
 }
 
@@ -249,12 +253,18 @@ QList<Row> SqliteBackend::callProcedure(const QString& name, const QList<Argumen
     }
 }
 
+int SqliteBackend::keptStatementCount() const
+{
+    return m_statements->size();
+}
+
 int SqliteBackend::schemaVersion()
 {
-    SqliteStatement hasTable(m_db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'vault_info'");
+    SqliteStatement hasTable(*m_statements,
+                             "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'vault_info'");
     if (!hasTable.step() || hasTable.column(0, FieldKind::Integer).toInt() == 0)
         return 0;
-    SqliteStatement version(m_db, "SELECT max(schema_version) FROM vault_info");
+    SqliteStatement version(*m_statements, "SELECT max(schema_version) FROM vault_info");
     return version.step() ? version.column(0, FieldKind::Integer).toInt() : 0;
 }
 
@@ -263,6 +273,9 @@ void SqliteBackend::applySchemaStep(int version, const QString& script)
     if (m_inTransaction)
         throw Failure(messages::schemaChangeInTransaction());
     m_hasNameIndex.reset();
+    // Kept statements would recompile themselves, but one over a table the
+    // step drops would keep the old table's pages pinned until then.
+    m_statements->clear();
     execute("BEGIN IMMEDIATE");
     try {
         // Two programs may open an older vault at once: the write lock taken
@@ -291,7 +304,7 @@ void SqliteBackend::applySchemaStep(int version, const QString& script)
 
 QByteArray SqliteBackend::nextRowVersion()
 {
-    SqliteStatement next(m_db, "UPDATE row_version_counter SET value = value + 1 RETURNING value");
+    SqliteStatement next(*m_statements, "UPDATE row_version_counter SET value = value + 1 RETURNING value");
     if (!next.step())
         throw Failure(QStringLiteral("The vault has no row version counter."));
     QByteArray version(8, Qt::Uninitialized);
@@ -301,7 +314,7 @@ QByteArray SqliteBackend::nextRowVersion()
 
 void SqliteBackend::refuseUpdate(const char* existsSql, const QString& entity, const QVariant& key)
 {
-    SqliteStatement exists(m_db, existsSql);
+    SqliteStatement exists(*m_statements, existsSql);
     exists.bind(1, FieldKind::Integer, key);
     if (exists.step())
         throw Failure(messages::rowChanged());
@@ -310,7 +323,7 @@ void SqliteBackend::refuseUpdate(const char* existsSql, const QString& entity, c
 
 qint64 SqliteBackend::storeContainer(const QVariant& container)
 {
-    SqliteStatement insert(m_db, "INSERT INTO Container (Document_Container) VALUES (?)");
+    SqliteStatement insert(*m_statements, "INSERT INTO Container (Document_Container) VALUES (?)");
     insert.bind(1, FieldKind::Blob, container).run();
     return sqlite3_last_insert_rowid(m_db);
 }
@@ -319,9 +332,9 @@ void SqliteBackend::dropUnusedContainer(const QVariant& containerId)
 {
     if (containerId.isNull())
         return;
-    SqliteStatement drop(m_db, "DELETE FROM Container WHERE Container_ID = ?1 "
-                               "AND NOT EXISTS (SELECT 1 FROM LogTable WHERE Container_ID = ?1) "
-                               "AND NOT EXISTS (SELECT 1 FROM Document WHERE Container_ID = ?1)");
+    SqliteStatement drop(*m_statements, "DELETE FROM Container WHERE Container_ID = ?1 "
+                                        "AND NOT EXISTS (SELECT 1 FROM LogTable WHERE Container_ID = ?1) "
+                                        "AND NOT EXISTS (SELECT 1 FROM Document WHERE Container_ID = ?1)");
     drop.bind(1, FieldKind::Integer, containerId).run();
 }
 
@@ -342,12 +355,12 @@ QList<Row> SqliteBackend::insertUser(const Arguments& a)
     checkLength(password, "User_Password", 50);
     checkLength(department, "User_Department", 25);
     if (!login.value.isNull()) {
-        SqliteStatement taken(m_db, "SELECT 1 FROM UserTable WHERE User_Name = ?");
+        SqliteStatement taken(*m_statements, "SELECT 1 FROM UserTable WHERE User_Name = ?");
         if (taken.bind(1, login).step())
             throw Failure(messages::loginInUse(login.value.toString()));
     }
     const QVariant passwordBytes = password.value.isNull() ? QVariant() : QVariant(password.value.toString().toUtf8());
-    SqliteStatement insert(m_db,
+    SqliteStatement insert(*m_statements,
                            "INSERT INTO UserTable (User_Call_Name, User_Name, User_Password, User_Security_Level, "
                            "User_Department, User_ID2, \"Timestamp\") VALUES (?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, callName).bind(2, login).bind(3, FieldKind::Bytes, passwordBytes).bind(4, securityLevel);
@@ -372,14 +385,15 @@ QList<Row> SqliteBackend::updateUser(const Arguments& a)
     checkLength(password, "User_Password", 50);
     checkLength(department, "User_Department", 25);
     if (!login.value.isNull()) {
-        SqliteStatement taken(m_db, "SELECT 1 FROM UserTable WHERE User_Name = ? AND User_ID IS NOT ?");
+        SqliteStatement taken(*m_statements, "SELECT 1 FROM UserTable WHERE User_Name = ? AND User_ID IS NOT ?");
         if (taken.bind(1, login).bind(2, userId).step())
             throw Failure(messages::loginInUse(login.value.toString()));
     }
     const QVariant passwordBytes = password.value.isNull() ? QVariant() : QVariant(password.value.toString().toUtf8());
-    SqliteStatement update(m_db, "UPDATE UserTable SET User_Call_Name = ?, User_Name = ?, User_Password = ?, "
-                                 "User_Security_Level = ?, User_Department = ?, User_ID2 = ?, \"Timestamp\" = ? "
-                                 "WHERE User_ID = ? AND (?9 IS NULL OR \"Timestamp\" = ?9)");
+    SqliteStatement update(*m_statements,
+                           "UPDATE UserTable SET User_Call_Name = ?, User_Name = ?, User_Password = ?, "
+                           "User_Security_Level = ?, User_Department = ?, User_ID2 = ?, \"Timestamp\" = ? "
+                           "WHERE User_ID = ? AND (?9 IS NULL OR \"Timestamp\" = ?9)");
     update.bind(1, callName).bind(2, login).bind(3, FieldKind::Bytes, passwordBytes).bind(4, securityLevel);
     update.bind(5, department).bind(6, userId2).bind(7, FieldKind::Bytes, nextRowVersion()).bind(8, userId);
     update.bind(9, rowVersion).run();
@@ -398,8 +412,9 @@ QList<Row> SqliteBackend::insertCategory(const Arguments& a)
     const Argument& userId = argument(a, P::ii_User_ID);
 
     checkLength(description, "Category_Description", 25);
-    SqliteStatement insert(m_db, "INSERT INTO Category (Category_Description, Category_Security_Level, User_ID, "
-                                 "\"Timestamp\") VALUES (?, ?, ?, ?)");
+    SqliteStatement insert(*m_statements,
+                           "INSERT INTO Category (Category_Description, Category_Security_Level, User_ID, "
+                           "\"Timestamp\") VALUES (?, ?, ?, ?)");
     insert.bind(1, description).bind(2, securityLevel).bind(3, userId);
     insert.bind(4, FieldKind::Bytes, nextRowVersion()).run();
     return oneValue(int(sqlite3_last_insert_rowid(m_db)));
@@ -415,9 +430,9 @@ QList<Row> SqliteBackend::updateCategory(const Arguments& a)
     const Argument& rowVersion = argument(a, P::its_TimeStamp);
 
     checkLength(description, "Category_Description", 25);
-    SqliteStatement update(m_db, "UPDATE Category SET Category_Description = ?, Category_Security_Level = ?, "
-                                 "User_ID = ?, \"Timestamp\" = ? WHERE Category_No = ? "
-                                 "AND (?6 IS NULL OR \"Timestamp\" = ?6)");
+    SqliteStatement update(*m_statements, "UPDATE Category SET Category_Description = ?, Category_Security_Level = ?, "
+                                          "User_ID = ?, \"Timestamp\" = ? WHERE Category_No = ? "
+                                          "AND (?6 IS NULL OR \"Timestamp\" = ?6)");
     update.bind(1, description).bind(2, securityLevel).bind(3, userId).bind(4, FieldKind::Bytes, nextRowVersion());
     update.bind(5, categoryNo).bind(6, rowVersion).run();
     if (sqlite3_changes(m_db) == 0)
@@ -440,14 +455,15 @@ QList<Row> SqliteBackend::insertDocument(const Arguments& a)
     checkLength(fileName, "Document_Filename", 255);
     checkLength(status, "Document_Status", 3);
     checkLength(fileSize, "Document_File_Size", 20);
-    SqliteStatement category(m_db, "SELECT 1 FROM Category WHERE Category_No = ?");
+    SqliteStatement category(*m_statements, "SELECT 1 FROM Category WHERE Category_No = ?");
     if (!category.bind(1, categoryNo).step())
         throw Failure(messages::doesNotExist(QStringLiteral("Category"), categoryNo.value.toLongLong()));
     const QVariant containerId = container.value.isNull() ? QVariant() : QVariant(storeContainer(container.value));
-    SqliteStatement insert(m_db, QStringLiteral("INSERT INTO Document (Category_No, Document_Filename, "
-                                                "Document_Status, Container_ID, Document_File_Size, User_ID, "
-                                                "Last_Changed, \"Timestamp\") VALUES (?, ?, ?, ?, ?, ?, %1, ?)")
-                                     .arg(QLatin1String(nowUtc)));
+    SqliteStatement insert(*m_statements,
+                           QStringLiteral("INSERT INTO Document (Category_No, Document_Filename, "
+                                          "Document_Status, Container_ID, Document_File_Size, User_ID, "
+                                          "Last_Changed, \"Timestamp\") VALUES (?, ?, ?, ?, ?, ?, %1, ?)")
+                               .arg(QLatin1String(nowUtc)));
     insert.bind(1, categoryNo).bind(2, fileName).bind(3, status).bind(4, FieldKind::Integer, containerId);
     insert.bind(5, fileSize).bind(6, userId).bind(7, FieldKind::Bytes, nextRowVersion()).run();
     return oneValue(int(sqlite3_last_insert_rowid(m_db)));
@@ -469,10 +485,11 @@ QList<Row> SqliteBackend::updateDocument(const Arguments& a)
 
     if (container.value.isNull()) {
         // Check-out: the content and its size stay as they are.
-        SqliteStatement update(m_db, QStringLiteral("UPDATE Document SET Document_Status = ?, User_ID = ?, "
-                                                    "Last_Changed = %1, \"Timestamp\" = ? WHERE Document_No = ? "
-                                                    "AND (?5 IS NULL OR \"Timestamp\" = ?5)")
-                                         .arg(QLatin1String(nowUtc)));
+        SqliteStatement update(*m_statements,
+                               QStringLiteral("UPDATE Document SET Document_Status = ?, User_ID = ?, "
+                                              "Last_Changed = %1, \"Timestamp\" = ? WHERE Document_No = ? "
+                                              "AND (?5 IS NULL OR \"Timestamp\" = ?5)")
+                                   .arg(QLatin1String(nowUtc)));
         update.bind(1, status).bind(2, userId).bind(3, FieldKind::Bytes, nextRowVersion()).bind(4, documentNo);
         update.bind(5, rowVersion).run();
         if (sqlite3_changes(m_db) == 0)
@@ -480,16 +497,16 @@ QList<Row> SqliteBackend::updateDocument(const Arguments& a)
         return noOutputs();
     }
 
-    SqliteStatement current(m_db, "SELECT Container_ID FROM Document WHERE Document_No = ?");
+    SqliteStatement current(*m_statements, "SELECT Container_ID FROM Document WHERE Document_No = ?");
     if (!current.bind(1, documentNo).step())
         throw Failure(messages::doesNotExist(QStringLiteral("Document"), documentNo.value.toLongLong()));
     const QVariant oldContainer = current.column(0, FieldKind::Integer);
     const qint64 newContainer = storeContainer(container.value);
-    SqliteStatement update(m_db, QStringLiteral("UPDATE Document SET Document_Status = ?, Container_ID = ?, "
-                                                "Document_File_Size = ?, User_ID = ?, Last_Changed = %1, "
-                                                "\"Timestamp\" = ? WHERE Document_No = ? "
-                                                "AND (?7 IS NULL OR \"Timestamp\" = ?7)")
-                                     .arg(QLatin1String(nowUtc)));
+    SqliteStatement update(*m_statements, QStringLiteral("UPDATE Document SET Document_Status = ?, Container_ID = ?, "
+                                                         "Document_File_Size = ?, User_ID = ?, Last_Changed = %1, "
+                                                         "\"Timestamp\" = ? WHERE Document_No = ? "
+                                                         "AND (?7 IS NULL OR \"Timestamp\" = ?7)")
+                                              .arg(QLatin1String(nowUtc)));
     update.bind(1, status).bind(2, FieldKind::Integer, newContainer).bind(3, fileSize).bind(4, userId);
     update.bind(5, FieldKind::Bytes, nextRowVersion()).bind(6, documentNo).bind(7, rowVersion).run();
     if (sqlite3_changes(m_db) == 0)
@@ -503,10 +520,11 @@ QList<Row> SqliteBackend::documentsOfCategory(const Arguments& a)
     using K = FieldKind;
     const Argument& categoryNo = argument(a, params::usp_q_Document_Administration::ii_Category_No);
 
-    SqliteStatement select(m_db, "SELECT d.Document_Filename, d.Document_Status, d.Last_Changed, u.User_Call_Name, "
-                                 "d.\"Timestamp\", d.Document_No, d.Document_File_Size, d.User_ID FROM Document d "
-                                 "LEFT JOIN UserTable u ON u.User_ID = d.User_ID WHERE d.Category_No = ? "
-                                 "ORDER BY d.Document_No");
+    SqliteStatement select(*m_statements,
+                           "SELECT d.Document_Filename, d.Document_Status, d.Last_Changed, u.User_Call_Name, "
+                           "d.\"Timestamp\", d.Document_No, d.Document_File_Size, d.User_ID FROM Document d "
+                           "LEFT JOIN UserTable u ON u.User_ID = d.User_ID WHERE d.Category_No = ? "
+                           "ORDER BY d.Document_No");
     select.bind(1, categoryNo);
     return select.rows({K::Text, K::Text, K::DateTime, K::Text, K::Bytes, K::Integer, K::Text, K::Integer});
 }
@@ -515,8 +533,9 @@ QList<Row> SqliteBackend::documentContainer(const Arguments& a)
 {
     const Argument& documentNo = argument(a, params::usp_q_Document_Container::ii_Document_No);
 
-    SqliteStatement select(m_db, "SELECT c.Document_Container FROM Document d "
-                                 "JOIN Container c ON c.Container_ID = d.Container_ID WHERE d.Document_No = ?");
+    SqliteStatement select(*m_statements,
+                           "SELECT c.Document_Container FROM Document d "
+                           "JOIN Container c ON c.Container_ID = d.Container_ID WHERE d.Document_No = ?");
     select.bind(1, documentNo);
     return select.rows({FieldKind::Blob});
 }
@@ -536,18 +555,19 @@ QList<Row> SqliteBackend::findDocuments(const Arguments& a)
     const char* const order = " ORDER BY c.Category_Description, d.Document_Filename, d.Document_No";
     QList<Row> rows;
     if (useIndex) {
-        SqliteStatement select(m_db, QLatin1String(columns) +
-                                         QLatin1String("FROM Document_Name_Index JOIN Document d ON d.Document_No = "
-                                                       "Document_Name_Index.rowid JOIN Category c ON c.Category_No = "
-                                                       "d.Category_No WHERE Document_Name_Index MATCH ? AND "
-                                                       "c.Category_Security_Level >= ?") +
-                                         QLatin1String(order));
+        SqliteStatement select(*m_statements,
+                               QLatin1String(columns) +
+                                   QLatin1String("FROM Document_Name_Index JOIN Document d ON d.Document_No = "
+                                                 "Document_Name_Index.rowid JOIN Category c ON c.Category_No = "
+                                                 "d.Category_No WHERE Document_Name_Index MATCH ? AND "
+                                                 "c.Category_Security_Level >= ?") +
+                                   QLatin1String(order));
         select.bind(1, K::Text, ftsPhrase(folded)).bind(2, securityLevel);
         rows = select.rows({K::Text, K::Integer, K::Integer, K::Text, K::Text});
     } else {
         // Without the index every name is read; the folded compare in SQL
         // spares building rows for the names that do not match.
-        SqliteStatement select(m_db,
+        SqliteStatement select(*m_statements,
                                QLatin1String(columns) +
                                    QLatin1String("FROM Document d JOIN Category c ON c.Category_No = d.Category_No "
                                                  "WHERE c.Category_Security_Level >= ? AND (?2 = '' OR "
@@ -568,7 +588,7 @@ QList<Row> SqliteBackend::findDocuments(const Arguments& a)
 bool SqliteBackend::hasNameIndex()
 {
     if (!m_hasNameIndex) {
-        SqliteStatement exists(m_db, "SELECT count(*) FROM sqlite_master WHERE name = 'Document_Name_Index'");
+        SqliteStatement exists(*m_statements, "SELECT count(*) FROM sqlite_master WHERE name = 'Document_Name_Index'");
         m_hasNameIndex = exists.step() && exists.column(0, FieldKind::Integer).toInt() > 0;
     }
     return *m_hasNameIndex;
@@ -589,17 +609,17 @@ QList<Row> SqliteBackend::insertLogEntry(const Arguments& a)
     checkLength(description, "Log_Description", 255);
     checkLength(fileSize, "Document_File_Size", 20);
     checkLength(status, "Status", 3);
-    SqliteStatement document(m_db, "SELECT Container_ID FROM Document WHERE Document_No = ?");
+    SqliteStatement document(*m_statements, "SELECT Container_ID FROM Document WHERE Document_No = ?");
     if (!document.bind(1, documentNo).step())
         throw Failure(messages::doesNotExist(QStringLiteral("Document"), documentNo.value.toLongLong()));
     // A kept version shares the document's container row, never a copy.
     const QVariant containerId = logTexts::keepsContentVersion(description.value.toString())
                                      ? document.column(0, FieldKind::Integer)
                                      : QVariant();
-    SqliteStatement insert(m_db, QStringLiteral("INSERT INTO LogTable (Document_No, Log_Description, "
-                                                "Document_File_Size, User_ID, Category_No, Status, Logged_At, "
-                                                "Container_ID) VALUES (?, ?, ?, ?, ?, ?, %1, ?)")
-                                     .arg(QLatin1String(nowUtc)));
+    SqliteStatement insert(*m_statements, QStringLiteral("INSERT INTO LogTable (Document_No, Log_Description, "
+                                                         "Document_File_Size, User_ID, Category_No, Status, Logged_At, "
+                                                         "Container_ID) VALUES (?, ?, ?, ?, ?, ?, %1, ?)")
+                                              .arg(QLatin1String(nowUtc)));
     insert.bind(1, documentNo).bind(2, description).bind(3, fileSize).bind(4, userId).bind(5, categoryNo);
     insert.bind(6, status).bind(7, FieldKind::Integer, containerId).run();
     return oneValue(int(sqlite3_last_insert_rowid(m_db)));
@@ -610,9 +630,10 @@ QList<Row> SqliteBackend::documentLog(const Arguments& a)
     using K = FieldKind;
     const Argument& documentNo = argument(a, params::usp_q_Document_Log::ii_Document_No);
 
-    SqliteStatement select(m_db, "SELECT l.Document_No, l.Log_Description, l.Logged_At, u.User_Call_Name, "
-                                 "l.Document_File_Size FROM LogTable l LEFT JOIN UserTable u ON u.User_ID = l.User_ID "
-                                 "WHERE l.Document_No = ? ORDER BY l.Log_No");
+    SqliteStatement select(*m_statements,
+                           "SELECT l.Document_No, l.Log_Description, l.Logged_At, u.User_Call_Name, "
+                           "l.Document_File_Size FROM LogTable l LEFT JOIN UserTable u ON u.User_ID = l.User_ID "
+                           "WHERE l.Document_No = ? ORDER BY l.Log_No");
     select.bind(1, documentNo);
     return select.rows({K::Integer, K::Text, K::DateTime, K::Text, K::Text});
 }
@@ -622,10 +643,10 @@ QList<Row> SqliteBackend::documentVersions(const Arguments& a)
     using K = FieldKind;
     const Argument& documentNo = argument(a, params::usp_q_Document_Container_History::ii_Document_No);
 
-    SqliteStatement select(m_db, "SELECT l.Log_No, l.Document_No, l.Log_Description, l.Logged_At, "
-                                 "l.Document_File_Size, u.User_Call_Name FROM LogTable l "
-                                 "LEFT JOIN UserTable u ON u.User_ID = l.User_ID "
-                                 "WHERE l.Document_No = ? AND l.Container_ID IS NOT NULL ORDER BY l.Log_No");
+    SqliteStatement select(*m_statements, "SELECT l.Log_No, l.Document_No, l.Log_Description, l.Logged_At, "
+                                          "l.Document_File_Size, u.User_Call_Name FROM LogTable l "
+                                          "LEFT JOIN UserTable u ON u.User_ID = l.User_ID "
+                                          "WHERE l.Document_No = ? AND l.Container_ID IS NOT NULL ORDER BY l.Log_No");
     select.bind(1, documentNo);
     return select.rows({K::Integer, K::Integer, K::Text, K::DateTime, K::Text, K::Text});
 }
@@ -634,8 +655,8 @@ QList<Row> SqliteBackend::versionContainer(const Arguments& a)
 {
     const Argument& logNo = argument(a, params::usp_q_Log_Document_Container::ii_Log_No);
 
-    SqliteStatement select(m_db, "SELECT c.Document_Container FROM LogTable l "
-                                 "JOIN Container c ON c.Container_ID = l.Container_ID WHERE l.Log_No = ?");
+    SqliteStatement select(*m_statements, "SELECT c.Document_Container FROM LogTable l "
+                                          "JOIN Container c ON c.Container_ID = l.Container_ID WHERE l.Log_No = ?");
     select.bind(1, logNo);
     return select.rows({FieldKind::Blob});
 }
@@ -651,8 +672,9 @@ QList<Row> SqliteBackend::insertImportEntry(const Arguments& a)
     const Argument& documentNo = argument(a, P::ii_Document_No);
 
     checkLength(path, "ImportList_Path", 255);
-    SqliteStatement insert(m_db, "INSERT INTO ImportDocList (ImportList_Path, Category_No, User_ID, Document_No) "
-                                 "VALUES (?, ?, ?, ?)");
+    SqliteStatement insert(*m_statements,
+                           "INSERT INTO ImportDocList (ImportList_Path, Category_No, User_ID, Document_No) "
+                           "VALUES (?, ?, ?, ?)");
     insert.bind(1, path).bind(2, categoryNo).bind(3, userId).bind(4, documentNo).run();
     return oneValue(int(sqlite3_last_insert_rowid(m_db)));
 }
@@ -662,10 +684,11 @@ QList<Row> SqliteBackend::importEntriesOfUser(const Arguments& a)
     using K = FieldKind;
     const Argument& userId = argument(a, params::usp_q_ImportDocList::ii_User_ID);
 
-    SqliteStatement select(m_db, "SELECT i.ImportList_No, i.ImportList_Path, i.Category_No, c.Category_Description, "
-                                 "i.Document_No FROM ImportDocList i "
-                                 "LEFT JOIN Category c ON c.Category_No = i.Category_No "
-                                 "WHERE i.User_ID = ? ORDER BY i.ImportList_No");
+    SqliteStatement select(*m_statements,
+                           "SELECT i.ImportList_No, i.ImportList_Path, i.Category_No, c.Category_Description, "
+                           "i.Document_No FROM ImportDocList i "
+                           "LEFT JOIN Category c ON c.Category_No = i.Category_No "
+                           "WHERE i.User_ID = ? ORDER BY i.ImportList_No");
     select.bind(1, userId);
     return select.rows({K::Integer, K::Text, K::Integer, K::Text, K::Integer});
 }
@@ -674,7 +697,7 @@ QList<Row> SqliteBackend::deleteImportEntry(const Arguments& a)
 {
     const Argument& importListNo = argument(a, params::usp_d_ImportDocList::ii_ImportList_No);
 
-    SqliteStatement remove(m_db, "DELETE FROM ImportDocList WHERE ImportList_No = ?");
+    SqliteStatement remove(*m_statements, "DELETE FROM ImportDocList WHERE ImportList_No = ?");
     remove.bind(1, importListNo).run();
     if (sqlite3_changes(m_db) == 0)
         throw Failure(messages::doesNotExist(QStringLiteral("Import list entry"), importListNo.value.toLongLong()));
@@ -697,8 +720,9 @@ QList<Row> SqliteBackend::releaseCheckOut(const Arguments& a)
 
     checkLength(description, "Log_Description", 255);
     checkLength(reason, "Reason", 255);
-    SqliteStatement document(m_db, "SELECT Document_Status, User_ID, \"Timestamp\", Category_No, Document_File_Size "
-                                   "FROM Document WHERE Document_No = ?");
+    SqliteStatement document(*m_statements,
+                             "SELECT Document_Status, User_ID, \"Timestamp\", Category_No, Document_File_Size "
+                             "FROM Document WHERE Document_No = ?");
     if (!document.bind(1, documentNo).step())
         throw Failure(messages::doesNotExist(QStringLiteral("Document"), documentNo.value.toLongLong()));
     const QVariant status = document.column(0, K::Text);
@@ -711,27 +735,29 @@ QList<Row> SqliteBackend::releaseCheckOut(const Arguments& a)
     const QVariant documentCategory = document.column(3, K::Integer);
     const QVariant sizeText = document.column(4, K::Text);
 
-    SqliteStatement checkedIn(m_db,
+    SqliteStatement checkedIn(*m_statements,
                               "SELECT 1 FROM LogTable WHERE Document_No = ? AND substr(Log_Description, 1, 3) = 'IN:'");
     const QString restored = checkedIn.bind(1, documentNo).step() ? QStringLiteral("IN") : QStringLiteral("NEW");
 
-    SqliteStatement update(m_db, QStringLiteral("UPDATE Document SET Document_Status = ?, User_ID = ?, "
-                                                "Last_Changed = %1, \"Timestamp\" = ? WHERE Document_No = ?")
-                                     .arg(QLatin1String(nowUtc)));
+    SqliteStatement update(*m_statements, QStringLiteral("UPDATE Document SET Document_Status = ?, User_ID = ?, "
+                                                         "Last_Changed = %1, \"Timestamp\" = ? WHERE Document_No = ?")
+                                              .arg(QLatin1String(nowUtc)));
     update.bind(1, K::Text, restored).bind(2, userId).bind(3, K::Bytes, nextRowVersion()).bind(4, documentNo).run();
     if (userId.value.isNull() || userId.value.toInt() != holderId.value.toInt()) {
-        SqliteStatement remember(m_db, QStringLiteral("INSERT OR IGNORE INTO Released_Check_Out (ImportList_No, "
-                                                      "Document_No, User_ID, Released_By, Reason, Released_At) "
-                                                      "SELECT ImportList_No, Document_No, User_ID, ?, ?, %1 "
-                                                      "FROM ImportDocList WHERE Document_No = ? AND User_ID = ?")
-                                           .arg(QLatin1String(nowUtc)));
+        SqliteStatement remember(*m_statements,
+                                 QStringLiteral("INSERT OR IGNORE INTO Released_Check_Out (ImportList_No, "
+                                                "Document_No, User_ID, Released_By, Reason, Released_At) "
+                                                "SELECT ImportList_No, Document_No, User_ID, ?, ?, %1 "
+                                                "FROM ImportDocList WHERE Document_No = ? AND User_ID = ?")
+                                     .arg(QLatin1String(nowUtc)));
         remember.bind(1, userId).bind(2, reason).bind(3, documentNo).bind(4, holderId).run();
     }
-    SqliteStatement remove(m_db, "DELETE FROM ImportDocList WHERE Document_No = ? AND User_ID = ?");
+    SqliteStatement remove(*m_statements, "DELETE FROM ImportDocList WHERE Document_No = ? AND User_ID = ?");
     remove.bind(1, documentNo).bind(2, holderId).run();
-    SqliteStatement log(m_db, QStringLiteral("INSERT INTO LogTable (Document_No, Log_Description, Document_File_Size, "
-                                             "User_ID, Category_No, Status, Logged_At) VALUES (?, ?, ?, ?, ?, ?, %1)")
-                                  .arg(QLatin1String(nowUtc)));
+    SqliteStatement log(*m_statements,
+                        QStringLiteral("INSERT INTO LogTable (Document_No, Log_Description, Document_File_Size, "
+                                       "User_ID, Category_No, Status, Logged_At) VALUES (?, ?, ?, ?, ?, ?, %1)")
+                            .arg(QLatin1String(nowUtc)));
     log.bind(1, documentNo).bind(2, description).bind(3, K::Text, sizeText).bind(4, userId);
     log.bind(5, K::Integer, categoryNo.value.isNull() ? documentCategory : categoryNo.value);
     log.bind(6, K::Text, restored).run();
@@ -741,14 +767,15 @@ QList<Row> SqliteBackend::releaseCheckOut(const Arguments& a)
 QList<Row> SqliteBackend::checkedOutDocuments(const Arguments&)
 {
     using K = FieldKind;
-    SqliteStatement select(m_db, "SELECT d.Document_No, d.Document_Filename, c.Category_Description, d.User_ID, "
-                                 "u.User_Call_Name, (SELECT max(l.Logged_At) FROM LogTable l WHERE "
-                                 "l.Document_No = d.Document_No AND substr(l.Log_Description, 1, 4) = 'OUT:'), "
-                                 "(SELECT i.ImportList_Path FROM ImportDocList i WHERE i.Document_No = d.Document_No "
-                                 "AND i.User_ID = d.User_ID ORDER BY i.ImportList_No DESC LIMIT 1), d.\"Timestamp\" "
-                                 "FROM Document d LEFT JOIN Category c ON c.Category_No = d.Category_No "
-                                 "LEFT JOIN UserTable u ON u.User_ID = d.User_ID WHERE d.Document_Status = 'OUT' "
-                                 "ORDER BY d.Document_No");
+    SqliteStatement select(*m_statements,
+                           "SELECT d.Document_No, d.Document_Filename, c.Category_Description, d.User_ID, "
+                           "u.User_Call_Name, (SELECT max(l.Logged_At) FROM LogTable l WHERE "
+                           "l.Document_No = d.Document_No AND substr(l.Log_Description, 1, 4) = 'OUT:'), "
+                           "(SELECT i.ImportList_Path FROM ImportDocList i WHERE i.Document_No = d.Document_No "
+                           "AND i.User_ID = d.User_ID ORDER BY i.ImportList_No DESC LIMIT 1), d.\"Timestamp\" "
+                           "FROM Document d LEFT JOIN Category c ON c.Category_No = d.Category_No "
+                           "LEFT JOIN UserTable u ON u.User_ID = d.User_ID WHERE d.Document_Status = 'OUT' "
+                           "ORDER BY d.Document_No");
     return select.rows({K::Integer, K::Text, K::Text, K::Integer, K::Text, K::DateTime, K::Text, K::Bytes});
 }
 
@@ -757,8 +784,9 @@ QList<Row> SqliteBackend::releasedCheckOut(const Arguments& a)
     using K = FieldKind;
     const Argument& importListNo = argument(a, params::usp_q_Released_Check_Out::ii_ImportList_No);
 
-    SqliteStatement select(m_db, "SELECT u.User_Call_Name, r.Released_At, r.Reason FROM Released_Check_Out r "
-                                 "LEFT JOIN UserTable u ON u.User_ID = r.Released_By WHERE r.ImportList_No = ?");
+    SqliteStatement select(*m_statements,
+                           "SELECT u.User_Call_Name, r.Released_At, r.Reason FROM Released_Check_Out r "
+                           "LEFT JOIN UserTable u ON u.User_ID = r.Released_By WHERE r.ImportList_No = ?");
     select.bind(1, importListNo);
     return select.rows({K::Text, K::DateTime, K::Text});
 }
@@ -777,12 +805,13 @@ QList<Row> SqliteBackend::insertExportBase(const Arguments& a)
     // The path is as long as the file system allows; the import list, not
     // this record, is where a path too long for the list is refused.
     checkLength(hash, "Content_Hash", 64);
-    SqliteStatement insert(m_db, QStringLiteral("INSERT INTO Export_Base (Document_No, User_ID, Export_Path, "
-                                                "Content_Hash, Container_ID, Exported_At) VALUES (?1, ?2, ?3, ?4, "
-                                                "CASE WHEN ?5 IS NULL THEN (SELECT Container_ID FROM Document "
-                                                "WHERE Document_No = ?1) ELSE (SELECT Container_ID FROM LogTable "
-                                                "WHERE Log_No = ?5) END, %1)")
-                                     .arg(QLatin1String(nowUtc)));
+    SqliteStatement insert(*m_statements,
+                           QStringLiteral("INSERT INTO Export_Base (Document_No, User_ID, Export_Path, "
+                                          "Content_Hash, Container_ID, Exported_At) VALUES (?1, ?2, ?3, ?4, "
+                                          "CASE WHEN ?5 IS NULL THEN (SELECT Container_ID FROM Document "
+                                          "WHERE Document_No = ?1) ELSE (SELECT Container_ID FROM LogTable "
+                                          "WHERE Log_No = ?5) END, %1)")
+                               .arg(QLatin1String(nowUtc)));
     insert.bind(1, documentNo).bind(2, userId).bind(3, path).bind(4, hash).bind(5, logNo).run();
     return noOutputs();
 }
@@ -791,7 +820,7 @@ QList<Row> SqliteBackend::exportBase(const Arguments& a)
 {
     using K = FieldKind;
     using P = params::usp_q_Export_Base;
-    SqliteStatement select(m_db,
+    SqliteStatement select(*m_statements,
                            "SELECT b.Content_Hash, CASE WHEN b.Container_ID IS d.Container_ID THEN 1 ELSE 0 END, "
                            "(SELECT u.User_Call_Name FROM LogTable l LEFT JOIN UserTable u ON u.User_ID = l.User_ID "
                            "WHERE l.Document_No = d.Document_No AND l.Container_ID = d.Container_ID "
@@ -816,22 +845,23 @@ QList<Row> SqliteBackend::checkInUnchanged(const Arguments& a)
     checkLength(description, "Log_Description", 255);
     QVariant sizeText;
     {
-        SqliteStatement update(m_db, QStringLiteral("UPDATE Document SET Document_Status = 'IN', User_ID = ?, "
-                                                    "Last_Changed = %1, \"Timestamp\" = ? WHERE Document_No = ? "
-                                                    "RETURNING Document_File_Size")
-                                         .arg(QLatin1String(nowUtc)));
+        SqliteStatement update(*m_statements,
+                               QStringLiteral("UPDATE Document SET Document_Status = 'IN', User_ID = ?, "
+                                              "Last_Changed = %1, \"Timestamp\" = ? WHERE Document_No = ? "
+                                              "RETURNING Document_File_Size")
+                                   .arg(QLatin1String(nowUtc)));
         update.bind(1, userId).bind(2, FieldKind::Bytes, nextRowVersion()).bind(3, documentNo);
         if (!update.step())
             throw Failure(messages::doesNotExist(QStringLiteral("Document"), documentNo.value.toLongLong()));
         sizeText = update.column(0, FieldKind::Text);
     }
-    SqliteStatement log(m_db,
+    SqliteStatement log(*m_statements,
                         QStringLiteral("INSERT INTO LogTable (Document_No, Log_Description, Document_File_Size, "
                                        "User_ID, Category_No, Status, Logged_At) VALUES (?, ?, ?, ?, ?, 'IN', %1)")
                             .arg(QLatin1String(nowUtc)));
     log.bind(1, documentNo).bind(2, description).bind(3, FieldKind::Text, sizeText).bind(4, userId);
     log.bind(5, categoryNo).run();
-    SqliteStatement remove(m_db, "DELETE FROM ImportDocList WHERE ImportList_No = ?");
+    SqliteStatement remove(*m_statements, "DELETE FROM ImportDocList WHERE ImportList_No = ?");
     remove.bind(1, importListNo).run();
     if (sqlite3_changes(m_db) == 0)
         throw Failure(messages::doesNotExist(QStringLiteral("Import list entry"), importListNo.value.toLongLong()));

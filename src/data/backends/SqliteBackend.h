@@ -4,11 +4,14 @@
 
 #include <QHash>
 
+#include <memory>
 #include <optional>
 
 struct sqlite3;
 
 namespace data {
+
+class SqliteStatementCache;
 
 // A vault in one SQLite file. The stored procedures are carried out here,
 // each inside a savepoint so that it changes all or nothing.
@@ -35,6 +38,9 @@ public:
 
     int schemaVersion() override;
     void applySchemaStep(int version, const QString& script) override;
+
+    // How many statements the connection keeps prepared.
+    int keptStatementCount() const;
 
 private:
     using Arguments = QList<Argument>;
@@ -74,6 +80,7 @@ private:
     [[noreturn]] void refuseUpdate(const char* existsSql, const QString& entity, const QVariant& key);
 
     sqlite3* m_db = nullptr;
+    std::unique_ptr<SqliteStatementCache> m_statements;
     bool m_inTransaction = false;
     std::optional<bool> m_hasNameIndex;
     QHash<QString, std::pair<Procedure, int>> m_procedures; // with its argument count

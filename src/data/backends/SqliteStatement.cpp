@@ -43,18 +43,89 @@ void throwSqliteFailure(sqlite3* db, const QString& context)
     throw Failure(context.isEmpty() ? message : context + QStringLiteral(": ") + message);
 }
 
+SqliteStatementCache::~SqliteStatementCache()
+{
+    for (const Kept& kept : std::as_const(m_kept))
+        sqlite3_finalize(kept.statement);
+}
+
+sqlite3_stmt* SqliteStatementCache::lend(const QByteArray& sql)
+{
+    auto found = m_kept.find(sql);
+    if (found == m_kept.end()) {
+        sqlite3_stmt* statement = nullptr;
+        // Persistent: the statement stays for the connection's life.
+        if (sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                               nullptr) != SQLITE_OK)
+            throwSqliteFailure(m_db);
+        found = m_kept.insert(sql, Kept{statement, false});
+    }
+    if (found->lent)
+        return nullptr;
+    found->lent = true;
+    return found->statement;
+}
+
+void SqliteStatementCache::giveBack(sqlite3_stmt* statement)
+{
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    for (Kept& kept : m_kept) {
+        if (kept.statement == statement) {
+            kept.lent = false;
+            return;
+        }
+    }
+    // Dropped by clear() while it was lent out.
+    sqlite3_finalize(statement);
+}
+
+void SqliteStatementCache::clear()
+{
+    // One lent out leaves the table too and is finalized on its way back.
+    for (const Kept& kept : std::as_const(m_kept)) {
+        if (!kept.lent)
+            sqlite3_finalize(kept.statement);
+    }
+    m_kept.clear();
+}
+
 SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql) : m_db(db)
 {
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &m_statement, nullptr) != SQLITE_OK)
+    prepare(sql.toUtf8());
+}
+
+SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) : m_db(db)
+{
+    prepare(QByteArray(sql));
+}
+
+SqliteStatement::SqliteStatement(SqliteStatementCache& cache, const QString& sql)
+    : SqliteStatement(cache, sql.toUtf8().constData())
+{}
+
+SqliteStatement::SqliteStatement(SqliteStatementCache& cache, const char* sql) : m_db(cache.database())
+{
+    const QByteArray text(sql);
+    m_statement = cache.lend(text);
+    if (m_statement)
+        m_cache = &cache;
+    else
+        prepare(text); // the kept one is busy further up this call
+}
+
+void SqliteStatement::prepare(const QByteArray& sql)
+{
+    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &m_statement, nullptr) != SQLITE_OK)
         throwSqliteFailure(m_db);
 }
 
-SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) : SqliteStatement(db, QString::fromUtf8(sql)) {}
-
 SqliteStatement::~SqliteStatement()
 {
-    sqlite3_finalize(m_statement);
+    if (m_cache)
+        m_cache->giveBack(m_statement);
+    else
+        sqlite3_finalize(m_statement);
 }
 
 SqliteStatement& SqliteStatement::bind(int index, const Argument& argument)

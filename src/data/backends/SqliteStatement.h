@@ -2,6 +2,8 @@
 
 #include "data/Backend.h"
 
+#include <QHash>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -11,11 +13,43 @@ namespace data {
 // said to be busy so the user knows to try again.
 [[noreturn]] void throwSqliteFailure(sqlite3* db, const QString& context = {});
 
-// A prepared statement that lives for one call.
+// Statements prepared once per connection, one per SQL text: preparing
+// costs more than running most of the vault's short statements. A statement
+// lent out is reset and its bindings cleared when it comes back, so it holds
+// no lock and no caller's buffer between calls.
+class SqliteStatementCache {
+public:
+    explicit SqliteStatementCache(sqlite3* db) : m_db(db) {}
+    ~SqliteStatementCache();
+    SqliteStatementCache(const SqliteStatementCache&) = delete;
+    SqliteStatementCache& operator=(const SqliteStatementCache&) = delete;
+
+    sqlite3* database() const { return m_db; }
+    // The statement kept for this text, prepared on first use; null while
+    // it is lent out already (the caller then prepares its own).
+    sqlite3_stmt* lend(const QByteArray& sql);
+    void giveBack(sqlite3_stmt* statement);
+    // Finalizes every kept statement, e.g. before the schema changes; one
+    // lent out is finalized when it comes back.
+    void clear();
+    int size() const { return int(m_kept.size()); }
+
+private:
+    struct Kept {
+        sqlite3_stmt* statement = nullptr;
+        bool lent = false;
+    };
+    sqlite3* m_db;
+    QHash<QByteArray, Kept> m_kept;
+};
+
+// A prepared statement for one call: its own, or one borrowed from a cache.
 class SqliteStatement {
 public:
     SqliteStatement(sqlite3* db, const QString& sql);
     SqliteStatement(sqlite3* db, const char* sql);
+    SqliteStatement(SqliteStatementCache& cache, const QString& sql);
+    SqliteStatement(SqliteStatementCache& cache, const char* sql);
     ~SqliteStatement();
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
@@ -36,8 +70,11 @@ public:
     QList<Row> rows(const QList<FieldKind>& kinds);
 
 private:
+    void prepare(const QByteArray& sql);
+
     sqlite3* m_db;
     sqlite3_stmt* m_statement = nullptr;
+    SqliteStatementCache* m_cache = nullptr; // set while m_statement is borrowed
     QList<Argument> m_kept;
 };
 

@@ -3,6 +3,7 @@
 #include "data/DataModule.h"
 #include "data/LogTexts.h"
 #include "documents/codec/FileSize.h"
+#include "documents/operations/ContainerPrefetch.h"
 #include "documents/operations/FileNames.h"
 #include "platform/Failure.h"
 
@@ -410,12 +411,18 @@ QList<NewDocument> NewDocumentsBatch::add(const QStringList& paths, ProgressSink
                 start(progress, ImportingTitle, total);
                 ProcessPendingEvents();
             }
+            // The next files are compressed on the other cores while this
+            // thread stores the current one.
+            const auto compress = [level = m_steps.containerLevel()](const QString& path, QByteArray& container) {
+                DocumentProcedures::compressForAdding(path, container, level);
+            };
+            ContainerPrefetch prefetch(paths, compress, &ProcessPendingEvents);
             for (int i = 0; i < total; ++i) {
                 const QString& path = paths[i];
                 advance(progress, i + 1, total);
                 const QString description = data::logTexts::newFile + LocalFileName(path);
                 ProcessPendingEvents();
-                const NewDocument document = m_steps.AddNewDocument(path);
+                const NewDocument document = m_steps.AddNewDocument(path, prefetch.take(i));
                 ProcessPendingEvents();
                 m_steps.WriteActivityLog(document.documentNo, document.sizeText, description, QStringLiteral("NEW"));
                 ProcessPendingEvents();

@@ -62,7 +62,12 @@ DocumentProcedures::DocumentProcedures(data::TDataModule1& dataModule, Session s
       m_containerLevel(containerLevel)
 {}
 
-NewDocument DocumentProcedures::AddNewDocument(const QString& path)
+void DocumentProcedures::compressForAdding(const QString& path, QByteArray& container, CompressionLevel level)
+{
+    CompressFileToContainer(path, container, level);
+}
+
+NewDocument DocumentProcedures::AddNewDocument(const QString& path, std::optional<QByteArray> container)
 {
     using P = data::params::usp_i_Document;
     data::StoredProcedure& proc = m_dm.usp_i_Document;
@@ -70,11 +75,12 @@ NewDocument DocumentProcedures::AddNewDocument(const QString& path)
     proc.setParam(P::ii_Category_No, m_session.categoryNo());
     proc.setParam(P::ivc_Document_Filename, LocalFileName(path));
     proc.setParam(P::ivc_Document_Status, QStringLiteral("NEW"));
-    {
-        QByteArray container;
-        CompressFileToContainer(path, container, m_containerLevel);
-        proc.setParam(P::iim_Document_Container, container);
+    if (!container) {
+        container.emplace();
+        compressForAdding(path, *container, m_containerLevel);
     }
+    proc.setParam(P::iim_Document_Container, *container);
+    container.reset();
     proc.setParam(P::ii_User_ID, m_session.userId);
     ProcessPendingEvents();
     const QString sizeText = FormatFileSize(FileSizeOf(path));

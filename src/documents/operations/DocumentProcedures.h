@@ -54,7 +54,12 @@ public:
 
     // Adding (usp_i_Document): the file at path as a new "NEW" document of
     // the current category, named by the last part of its path (LocalFileName).
-    NewDocument AddNewDocument(const QString& path);
+    // `container` is the file's container when it was compressed ahead
+    // (compressForAdding); without it the file is compressed here.
+    NewDocument AddNewDocument(const QString& path, std::optional<QByteArray> container = std::nullopt);
+    // How a file added as a new document is compressed.
+    static void compressForAdding(const QString& path, QByteArray& container, CompressionLevel level);
+    CompressionLevel containerLevel() const { return m_containerLevel; }
 
     // One activity-log entry (usp_i_LogTable) for the logged-in user and the
     // current category as it is at this call.

@@ -52,6 +52,17 @@ private Q_SLOTS:
         QTest::newRow("colon and backslash in names")
             << QStringList{QStringLiteral("a/minutes 10:30.txt"), QStringLiteral("a/x\\y.txt")} << QList<int>{3, 4}
             << QStringList{QStringLiteral("3 Bytes"), QStringLiteral("4 Bytes")};
+        // Compressed ahead on other threads while earlier ones are stored,
+        // one too large for that in the middle: the batch's order holds.
+        QStringList many;
+        QList<int> sizes{5, 0, 1000, 7, 2048, 3 << 20, 9, 11, 100, 13, 1, 10};
+        QStringList texts{QStringLiteral("5 Bytes"),  QStringLiteral("0 Bytes"),  QStringLiteral("1000 Bytes"),
+                          QStringLiteral("7 Bytes"),  QStringLiteral("2.00 KB"),  QStringLiteral("3.00 MB"),
+                          QStringLiteral("9 Bytes"),  QStringLiteral("11 Bytes"), QStringLiteral("100 Bytes"),
+                          QStringLiteral("13 Bytes"), QStringLiteral("1 Bytes"),  QStringLiteral("10 Bytes")};
+        for (int i = 0; i < sizes.size(); ++i)
+            many << QStringLiteral("many/file%1.bin").arg(i, 2, 10, QLatin1Char('0'));
+        QTest::newRow("twelve of mixed sizes") << many << sizes << texts;
     }
 
     void addsEachFileWithItsLogEntry()
@@ -126,6 +137,30 @@ private Q_SLOTS:
         QCOMPARE(f->inspect.count(QStringLiteral("LogTable")), 0);
         QCOMPARE(sink.events, QStringList({QStringLiteral("started Importing Data... 3"), QStringLiteral("1 of 3"),
                                            QStringLiteral("2 of 3"), QStringLiteral("finished")}));
+        QVERIFY(!f->operations.isRunning());
+        QVERIFY(!f->dm.adoConKorrimad.inTransaction());
+    }
+
+    // Files after the failing one may be compressed already; none of them
+    // is stored, and the failure names the file where the batch stopped.
+    void failureLateInALongBatch()
+    {
+        QStringList paths;
+        for (int i = 0; i < 12; ++i) {
+            const QString name = QStringLiteral("long/%1.txt").arg(i);
+            paths << (i == 9 ? f->work.filePath(name) : f->writeFile(name, sampleBytes(100 + i, quint32(i))));
+        }
+        RecordingSink sink;
+        auto batch = f->operations.beginNewDocuments(f->session());
+        QCOMPARE(failureOf([&] { batch.add(paths, &sink); }), QStringLiteral("Cannot open file %1").arg(paths[9]));
+
+        QCOMPARE(f->inspect.count(QStringLiteral("Document")), 0);
+        QCOMPARE(f->inspect.count(QStringLiteral("LogTable")), 0);
+        QStringList expected{QStringLiteral("started Importing Data... 12")};
+        for (int i = 1; i <= 10; ++i)
+            expected << QStringLiteral("%1 of 12").arg(i);
+        expected << QStringLiteral("finished");
+        QCOMPARE(sink.events, expected);
         QVERIFY(!f->operations.isRunning());
         QVERIFY(!f->dm.adoConKorrimad.inTransaction());
     }
