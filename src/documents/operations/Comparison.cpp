@@ -117,6 +117,85 @@ void flushChange(std::vector<int>& removed, std::vector<int>& added, Comparison&
     added.clear();
 }
 
+// The library finds the shortest edit script in time that grows with the
+// lines times the edits, and past a fixed amount of bookkeeping it settles
+// for a poor script (whole blocks removed and added). Two large files with
+// many changes are therefore compared a window at a time: each window's
+// script is kept up to its last common line in the window's first half,
+// where the cut at the window's end cannot have bent it, and the next window
+// starts there.
+constexpr size_t DiffWindow = 4096;
+
+void diffInWindows(const std::vector<int>& a, const std::vector<int>& b, int distinct, int first,
+                   std::vector<int>& removed, std::vector<int>& added, Comparison& into,
+                   const std::atomic_bool* cancelled)
+{
+    std::vector<int> seenInWindow(size_t(distinct), -1);
+    size_t i = 0;
+    size_t j = 0;
+    int window = 0;
+    while (i < a.size() || j < b.size()) {
+        if (isCancelled(cancelled))
+            return;
+        const size_t ka = std::min(DiffWindow, a.size() - i);
+        const size_t kb = std::min(DiffWindow, b.size() - j);
+        const bool last = i + ka == a.size() && j + kb == b.size();
+        // Windows without a line in common need no search at all.
+        ++window;
+        for (size_t k = 0; k < kb; ++k)
+            seenInWindow[size_t(b[j + k])] = window;
+        bool shared = false;
+        for (size_t k = 0; k < ka && !shared; ++k)
+            shared = seenInWindow[size_t(a[i + k])] == window;
+        if (!shared) {
+            const size_t da = last ? ka : std::min(ka, DiffWindow / 2);
+            const size_t db = last ? kb : std::min(kb, DiffWindow / 2);
+            for (size_t k = 0; k < da; ++k)
+                removed.push_back(first + int(i + k));
+            for (size_t k = 0; k < db; ++k)
+                added.push_back(first + int(j + k));
+            i += da;
+            j += db;
+            continue;
+        }
+        const std::vector<int> wa(a.begin() + qsizetype(i), a.begin() + qsizetype(i + ka));
+        const std::vector<int> wb(b.begin() + qsizetype(j), b.begin() + qsizetype(j + kb));
+        dtl::Diff<int> diff(wa, wb);
+        diff.compose();
+        const auto script = diff.getSes().getSequence();
+        size_t cut = script.size();
+        if (!last) {
+            cut = 0;
+            size_t li = 0;
+            size_t rj = 0;
+            for (size_t k = 0; k < script.size(); ++k) {
+                const dtl::edit_t type = script[k].second.type;
+                li += type != dtl::SES_ADD;
+                rj += type != dtl::SES_DELETE;
+                if (type == dtl::SES_COMMON && li <= (ka + 1) / 2 && rj <= (kb + 1) / 2)
+                    cut = k + 1;
+            }
+            if (cut == 0) {
+                // Nothing in common early: keep up to the first common line.
+                while (cut < script.size() && script[cut].second.type != dtl::SES_COMMON)
+                    ++cut;
+                cut = std::max<size_t>(cut, 1);
+            }
+        }
+        for (size_t k = 0; k < cut; ++k) {
+            const dtl::edit_t type = script[k].second.type;
+            if (type == dtl::SES_DELETE) {
+                removed.push_back(first + int(i++));
+            } else if (type == dtl::SES_ADD) {
+                added.push_back(first + int(j++));
+            } else {
+                flushChange(removed, added, into);
+                into.rows.append(DiffRow{DiffRow::Kind::Same, first + int(i++), first + int(j++)});
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::optional<DecodedText> decodeText(const QByteArray& bytes)
@@ -189,26 +268,11 @@ void diffLines(const QStringList& left, const QStringList& right, Comparison& in
         };
         const std::vector<int> a = idsOf(left, head, leftEnd);
         const std::vector<int> b = idsOf(right, head, rightEnd);
+        const int distinct = int(ids.size());
         ids.clear();
+        diffInWindows(a, b, distinct, head, removed, added, into, cancelled);
         if (isCancelled(cancelled))
             return;
-        dtl::Diff<int> diff(a, b);
-        diff.compose();
-        if (isCancelled(cancelled))
-            return;
-        int i = head;
-        int j = head;
-        for (const auto& [element, info] : diff.getSes().getSequence()) {
-            Q_UNUSED(element);
-            if (info.type == dtl::SES_DELETE) {
-                removed.push_back(i++);
-            } else if (info.type == dtl::SES_ADD) {
-                added.push_back(j++);
-            } else {
-                flushChange(removed, added, into);
-                into.rows.append(DiffRow{DiffRow::Kind::Same, i++, j++});
-            }
-        }
     }
     flushChange(removed, added, into);
     for (int k = 0; k < tail; ++k)

@@ -147,6 +147,44 @@ private Q_SLOTS:
         QCOMPARE(comparison.linesRemoved, removed);
     }
 
+    // Far more edits than one search handles well: each is still found as
+    // the edit it is, and the rows give back both files line by line.
+    void manyEditsInALargeTextAreFoundOneByOne()
+    {
+        QStringList left;
+        QStringList right;
+        int changed = 0;
+        int inserted = 0;
+        for (int i = 0; i < 30000; ++i) {
+            const QString line = QStringLiteral("line %1").arg(i);
+            left << line;
+            if (i % 20 == 0 && i > 0) {
+                right << QStringLiteral("inserted before %1").arg(i);
+                ++inserted;
+            }
+            if (i % 20 == 10) {
+                right << QStringLiteral("changed %1").arg(i);
+                ++changed;
+            } else {
+                right << line;
+            }
+        }
+        Comparison comparison;
+        documents::diffLines(left, right, comparison);
+        QCOMPARE(comparison.linesRemoved, changed);
+        QCOMPARE(comparison.linesAdded, changed + inserted);
+        QStringList leftAgain;
+        QStringList rightAgain;
+        for (const DiffRow& row : comparison.rows) {
+            if (row.left >= 0)
+                leftAgain << left.at(row.left);
+            if (row.right >= 0)
+                rightAgain << right.at(row.right);
+        }
+        QCOMPARE(leftAgain, left);
+        QCOMPARE(rightAgain, right);
+    }
+
     void compareFiles_data()
     {
         QTest::addColumn<QByteArray>("left");
