@@ -133,6 +133,12 @@ TfrmCompare::TfrmCompare(QWidget* parent)
     lblLeft->setAccessibleName(QStringLiteral("Left file"));
     lblRight->setAccessibleName(QStringLiteral("Right file"));
     lblSummary->setAccessibleName(QStringLiteral("Result"));
+    // A little smaller than the window's text, so that a SHA-256 in hex fits
+    // on one line beside its name in either half.
+    QFont sideFont = lblLeft->font();
+    sideFont.setPointSizeF(sideFont.pointSizeF() * 0.8);
+    lblLeft->setFont(sideFont);
+    lblRight->setFont(sideFont);
     QFont bold = lblSummary->font();
     bold.setBold(true);
     lblSummary->setFont(bold);
