@@ -70,7 +70,7 @@ MessageButton QtDialogs::message(const QString& text, MessageIcon icon, platform
     QPushButton* compare = nullptr;
     if (buttons.testFlag(MessageButton::Compare)) {
         compare = box.addButton(QStringLiteral("Compare..."), QMessageBox::ActionRole);
-        compare->setAccessibleName(QStringLiteral("Compare"));
+        compare->setAccessibleName(compare->text());
     }
     const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
     if (compare && box.clickedButton() == compare)
