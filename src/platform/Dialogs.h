@@ -11,7 +11,9 @@ namespace platform {
 
 enum class MessageIcon { None, Information, Warning, Error, Question };
 
-enum class MessageButton { Ok = 0x1, Cancel = 0x2, Yes = 0x4, No = 0x8 };
+// Compare offers to look at the differences before the question is answered;
+// its box is asked again afterwards.
+enum class MessageButton { Ok = 0x1, Cancel = 0x2, Yes = 0x4, No = 0x8, Compare = 0x10 };
 Q_DECLARE_FLAGS(MessageButtons, MessageButton)
 Q_DECLARE_OPERATORS_FOR_FLAGS(MessageButtons)
 

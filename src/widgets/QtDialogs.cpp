@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QUrl>
 
 namespace widgets {
@@ -66,7 +67,14 @@ MessageButton QtDialogs::message(const QString& text, MessageIcon icon, platform
     QMessageBox box(boxIcon(icon), titleOr(title), text, standard, ownerWindow());
     // Messages carry file names and server texts: never read them as markup.
     box.setTextFormat(Qt::PlainText);
+    QPushButton* compare = nullptr;
+    if (buttons.testFlag(MessageButton::Compare)) {
+        compare = box.addButton(QStringLiteral("Compare..."), QMessageBox::ActionRole);
+        compare->setAccessibleName(compare->text());
+    }
     const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+    if (compare && box.clickedButton() == compare)
+        return MessageButton::Compare;
     for (const auto& [ours, theirs] : buttonPairs) {
         if (pressed == theirs)
             return ours;

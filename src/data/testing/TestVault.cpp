@@ -4,6 +4,8 @@
 #include "data/testing/TestSupport.h"
 #include "platform/Failure.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -77,6 +79,19 @@ void addBackendRows()
 std::unique_ptr<Backend> TestVault::connect() const
 {
     return connectBackend(m_settings, OpenMode::ExistingVault);
+}
+
+void layVaultAtVersion(Backend& backend, Provider provider, int version)
+{
+    const QString folder = provider == Provider::SQLite ? QStringLiteral(":/tessivar/schema/sqlite")
+                                                        : QStringLiteral(":/tessivar/schema/postgresql");
+    const QStringList scripts = QDir(folder).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    for (int step = 1; step <= version; ++step) {
+        QFile script(folder + QLatin1Char('/') + scripts.at(step - 1));
+        if (!script.open(QIODevice::ReadOnly))
+            throw platform::Failure(QStringLiteral("cannot read ") + script.fileName());
+        backend.applySchemaStep(step, QString::fromUtf8(script.readAll()));
+    }
 }
 
 } // namespace data::testing

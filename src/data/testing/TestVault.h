@@ -43,6 +43,10 @@ private:
 // The "provider" column of a test run once per backend; for initTestCase_data().
 void addBackendRows();
 
+// Lays the schema steps up to and including `version` on an empty database,
+// as the programs of that vault version left it; for upgrade tests.
+void layVaultAtVersion(Backend& backend, Provider provider, int version);
+
 } // namespace data::testing
 
 // Skips a PostgreSQL row when no test server is configured; use in init().

@@ -21,6 +21,7 @@ using data::FieldKind;
 using data::Provider;
 using data::Row;
 using data::testing::TestVault;
+using data::testing::layVaultAtVersion;
 
 namespace {
 
@@ -35,20 +36,6 @@ Argument text(const QString& value)
 Argument noInteger()
 {
     return Argument{FieldKind::Integer, QVariant()};
-}
-
-// The vault laid with the schema steps up to and including `version`.
-void layVaultAtVersion(Backend& backend, Provider provider, int version)
-{
-    const QString folder = provider == Provider::SQLite ? QStringLiteral(":/tessivar/schema/sqlite")
-                                                        : QStringLiteral(":/tessivar/schema/postgresql");
-    const QStringList scripts = QDir(folder).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
-    for (int step = 1; step <= version; ++step) {
-        QFile script(folder + QLatin1Char('/') + scripts.at(step - 1));
-        if (!script.open(QIODevice::ReadOnly))
-            throw platform::Failure(QStringLiteral("cannot read ") + script.fileName());
-        backend.applySchemaStep(step, QString::fromUtf8(script.readAll()));
-    }
 }
 
 } // namespace

@@ -188,7 +188,15 @@ void DocumentOperations::CheckInDocument(const Session& session, const QString& 
 {
     Run run(*this);
     DocumentProcedures steps = procedures(session);
-    asFailure([&] { checkIn(steps, path, documentNo); });
+    asFailure([&] {
+        // The batch refuses a released check-out's file; so must a single
+        // check-in, or the holder's late file would overwrite what came since.
+        const QString released = steps.releasedCheckOutMessage(
+            m_dm.usp_q_ImportDocList.text(QStringLiteral("ImportList_No")), path);
+        if (!released.isEmpty())
+            throw Failure(released);
+        checkIn(steps, path, documentNo);
+    });
 }
 
 void DocumentOperations::checkIn(DocumentProcedures& steps, const QString& path, int documentNo)
@@ -243,7 +251,7 @@ CheckInSummary DocumentOperations::checkInEntries(const Session& session, const 
             const std::optional<ExportBase> base = steps.exportBaseOf(documentNo, row.path);
             const bool sameBytes = base && fileSha256(row.path) == base->contentHash;
             if (base && !base->isCurrent && askStale &&
-                !askStale(StaleCheckIn{StoredPathFileName(row.path), base->changedBy, base->changedAt})) {
+                !askStale(StaleCheckIn{StoredPathFileName(row.path), base->changedBy, base->changedAt, documentNo, row.path})) {
                 ++summary.skipped;
                 continue;
             }

@@ -44,6 +44,8 @@ struct StaleCheckIn {
     QString fileName;
     QString changedBy;
     QDateTime changedAt;
+    int documentNo = 0; // for comparing the file with the current content
+    QString path;       // the file to be checked in
 };
 
 // Answers whether to check in a stale file anyway.
@@ -153,7 +155,9 @@ public:
     // document's content with status "IN", an "IN:" log entry, and the
     // current import-list entry is deleted. On failure everything is rolled
     // back and the failure is thrown. Part of checkInEntries; exposed for
-    // callers that position the import list themselves.
+    // callers that position the import list themselves. An entry whose
+    // check-out an administrator released is refused as the batch refuses
+    // it, before anything is stored.
     void CheckInDocument(const Session& session, const QString& path, int documentNo);
 
     // History: writes the content version into request.folder under the

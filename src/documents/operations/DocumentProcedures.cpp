@@ -209,13 +209,25 @@ void DocumentProcedures::DeleteImportListEntry()
 
 void DocumentProcedures::ExportContentVersion(int logNo, const QString& target)
 {
-    data::StoredProcedure& proc = m_dm.usp_q_Log_Document_Container;
-    proc.close();
-    proc.setParam(data::params::usp_q_Log_Document_Container::ii_Log_No, logNo);
-    proc.open();
-    ProcessPendingEvents();
-    const QByteArray container =
-        takeContainer(proc, QStringLiteral("Log entry %1 keeps no stored content.").arg(logNo));
+    WriteStoredContent(StoredContent{0, logNo}, target);
+}
+
+void DocumentProcedures::WriteStoredContent(const StoredContent& content, const QString& target)
+{
+    QByteArray container;
+    if (content.logNo) {
+        data::StoredProcedure& proc = m_dm.usp_q_Log_Document_Container;
+        proc.close();
+        proc.setParam(data::params::usp_q_Log_Document_Container::ii_Log_No, *content.logNo);
+        proc.open();
+        ProcessPendingEvents();
+        container = takeContainer(proc, QStringLiteral("Log entry %1 keeps no stored content.").arg(*content.logNo));
+    } else {
+        OpenDocumentContainer(content.documentNo);
+        ProcessPendingEvents();
+        container = takeContainer(m_dm.usp_q_Document_Container,
+                                  QStringLiteral("Document %1 has no stored content.").arg(content.documentNo));
+    }
     ExpandContainerToFile(target, container);
 }
 

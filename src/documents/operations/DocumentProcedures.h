@@ -30,6 +30,13 @@ struct ExportBase {
     QDateTime changedAt;    // and when the document last changed
 };
 
+// Stored content: a document's current content, or the copy of it kept with
+// a log entry (a content version).
+struct StoredContent {
+    int documentNo = 0;
+    std::optional<int> logNo; // empty: the current content
+};
+
 // The SHA-256 of the file's bytes, in lower-case hex. Throws
 // platform::Failure when the file cannot be read.
 QString fileSha256(const QString& path);
@@ -120,6 +127,10 @@ public:
 
     // Writes the content version kept with a log entry, expanded, to target.
     void ExportContentVersion(int logNo, const QString& target);
+    // Writes stored content, expanded, to target (created or replaced). The
+    // one place that knows how a document's or a version's content is read
+    // back from the vault.
+    void WriteStoredContent(const StoredContent& content, const QString& target);
 
 private:
     data::TDataModule1& m_dm;

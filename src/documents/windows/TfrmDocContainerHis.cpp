@@ -2,17 +2,21 @@
 
 #include "compact/Edition.h"
 #include "data/DataModule.h"
+#include "documents/operations/ComparisonFiles.h"
 #include "documents/operations/DocumentOperations.h"
+#include "documents/windows/TfrmCompare.h"
 #include "documents/windows/TfrmDocumentAdmin.h"
 #include "documents/windows/WindowOperation.h"
 #include "platform/Dialogs.h"
 #include "platform/Failure.h"
+#include "settings/LoginState.h"
 #include "widgets/Application.h"
 #include "widgets/FolderBrowseDialog.h"
 #include "widgets/PictureButton.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QTableWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -51,7 +55,8 @@ TfrmDocContainerHis::TfrmDocContainerHis(QWidget* parent)
       ListView1(new QTableWidget(0, 6, RbPanel5)),
       RbPanel3(frame.buttonBar),
       btnOut(new widgets::PictureButton(QStringLiteral("Export"), QStyle::SP_ArrowUp, RbPanel3)),
-      btnClose(new widgets::PictureButton(QStringLiteral("Close"), QStyle::SP_DialogCloseButton, RbPanel3))
+      btnClose(new widgets::PictureButton(QStringLiteral("Close"), QStyle::SP_DialogCloseButton, RbPanel3)),
+      showModal([](QDialog& window) { window.exec(); })
 {
     setObjectName(QStringLiteral("frmDocContainerHis"));
     setWindowTitle(QStringLiteral("Document Content History"));
@@ -101,6 +106,10 @@ TfrmDocContainerHis::TfrmDocContainerHis(QWidget* parent)
                 const int row = selected.indexes().first().row();
                 widgets::runGuarded([this, row] { ListView1SelectItem(row); });
             });
+
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) { widgets::runGuarded([this, position] { showVersionMenu(position); }); });
 
     if (!frmDocContainerHis)
         frmDocContainerHis = this;
@@ -208,6 +217,101 @@ void TfrmDocContainerHis::btnOutClick()
         QCoreApplication::processEvents();
         operations().exportVersion(currentSession(), VersionRequest::fromVersionRow(historyQuery(), folder));
     });
+}
+
+int TfrmDocContainerHis::logNoAt(int row) const
+{
+    const QTableWidgetItem* item = ListView1->item(row, LogNo);
+    return item ? item->text().toInt() : 0;
+}
+
+QString TfrmDocContainerHis::versionLabel(int row) const
+{
+    const auto text = [this, row](Column column) {
+        const QTableWidgetItem* item = ListView1->item(row, column);
+        return item ? item->text() : QString();
+    };
+    return QStringLiteral("Version %1: %2 (%3, %4)")
+        .arg(text(LogNo), text(LogDescription), text(LastAccessed), text(User));
+}
+
+std::unique_ptr<QMenu> TfrmDocContainerHis::makeVersionMenu()
+{
+    const int row = selectedRow();
+    if (row < 0 || !compact::offersCheckOutManagement())
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("VersionMenu"));
+    QMenu* versions = menu->addMenu(QStringLiteral("Compare with"));
+    versions->setObjectName(QStringLiteral("mnuCompareWithVersion"));
+    for (int other = 0; other < ListView1->rowCount(); ++other) {
+        if (other == row)
+            continue;
+        QAction* action = versions->addAction(versionLabel(other));
+        action->setData(other);
+        connect(action, &QAction::triggered, this,
+                widgets::guarded([this, other] { CompareWithVersionClick(other); }));
+    }
+    versions->setEnabled(!versions->isEmpty());
+    QAction* file = menu->addAction(QStringLiteral("Compare with File..."));
+    file->setObjectName(QStringLiteral("actCompareWithFile"));
+    connect(file, &QAction::triggered, this, widgets::guarded([this] { CompareWithFileClick(); }));
+    return menu;
+}
+
+void TfrmDocContainerHis::showVersionMenu(const QPoint& position)
+{
+    // The row under the pointer is the one the menu is about.
+    const QModelIndex index = ListView1->indexAt(position);
+    if (index.isValid())
+        ListView1->selectRow(index.row());
+    std::unique_ptr<QMenu> menu = makeVersionMenu();
+    if (menu)
+        menu->exec(ListView1->viewport()->mapToGlobal(position));
+}
+
+void TfrmDocContainerHis::CompareWithVersionClick(int otherRow)
+{
+    const int row = selectedRow();
+    if (row < 0) {
+        inform(QStringLiteral("Please select which version to compare."));
+        return;
+    }
+    if (otherRow < 0 || otherRow >= ListView1->rowCount() || otherRow == row)
+        return;
+    const int documentNo = ListView1->item(row, DocNo)->text().toInt();
+    int older = row;
+    int newer = otherRow;
+    if (logNoAt(older) > logNoAt(newer))
+        std::swap(older, newer);
+    if (!m_compare)
+        m_compare = std::make_unique<TfrmCompare>(this);
+    DocumentProcedures steps = operations().procedures(currentSession());
+    m_compare->compare(steps, CompareItem::storedContent(StoredContent{documentNo, logNoAt(older)}, versionLabel(older)),
+                       CompareItem::storedContent(StoredContent{documentNo, logNoAt(newer)}, versionLabel(newer)));
+    showModal(*m_compare);
+}
+
+void TfrmDocContainerHis::CompareWithFileClick()
+{
+    const int row = selectedRow();
+    if (row < 0) {
+        inform(QStringLiteral("Please select which version to compare."));
+        return;
+    }
+    // Files come back from exports, so the search starts where they go.
+    const settings::LoginState* state = settings::mainState();
+    const QStringList files = platform::dialogs().openFiles(
+        QStringLiteral("Compare with File"), state ? state->ExportPath : QString(), {QStringLiteral("All files (*)")});
+    if (files.isEmpty())
+        return;
+    const int documentNo = ListView1->item(row, DocNo)->text().toInt();
+    if (!m_compare)
+        m_compare = std::make_unique<TfrmCompare>(this);
+    DocumentProcedures steps = operations().procedures(currentSession());
+    m_compare->compare(steps, CompareItem::storedContent(StoredContent{documentNo, logNoAt(row)}, versionLabel(row)),
+                       CompareItem::file(files.first()));
+    showModal(*m_compare);
 }
 
 DocumentOperations& TfrmDocContainerHis::operations() const

@@ -3,6 +3,10 @@
 #include "widgets/CommonFrame.h"
 #include "widgets/Form.h"
 
+#include <functional>
+#include <memory>
+
+class QMenu;
 class QTableWidget;
 
 namespace widgets {
@@ -12,6 +16,7 @@ class PictureButton;
 namespace documents {
 
 class DocumentOperations;
+class TfrmCompare;
 class TfrmDocumentAdmin;
 
 // The content history of a document: the log entries that keep a copy of
@@ -58,8 +63,29 @@ public:
     void btnOutClick();
     void btnCloseClick();
 
+    // The list's context menu for the selected version: "Compare with" each
+    // other version, and "Compare with File...". Nothing without a selection
+    // or in the compact program.
+    std::unique_ptr<QMenu> makeVersionMenu();
+    // Compares the selected version with the one at otherRow, the older
+    // (lower log number) on the left.
+    void CompareWithVersionClick(int otherRow);
+    // Compares the selected version with a file the user picks.
+    void CompareWithFileClick();
+    // The comparison window, once a comparison has been asked for.
+    TfrmCompare* compareWindow() const { return m_compare.get(); }
+    // How the comparison window is shown: modally; tests show it without
+    // blocking.
+    std::function<void(QDialog&)> showModal;
+
 private:
+    void showVersionMenu(const QPoint& position);
+    // The version at a list row as the comparison names it.
+    QString versionLabel(int row) const;
+    int logNoAt(int row) const;
+
     DocumentOperations* m_operations = nullptr;
+    std::unique_ptr<TfrmCompare> m_compare;
 };
 
 extern TfrmDocContainerHis* frmDocContainerHis;

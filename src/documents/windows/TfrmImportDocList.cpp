@@ -2,7 +2,9 @@
 
 #include "compact/Edition.h"
 #include "data/DataModule.h"
+#include "documents/operations/ComparisonFiles.h"
 #include "documents/operations/DocumentOperations.h"
+#include "documents/windows/TfrmCompare.h"
 #include "documents/windows/TfrmDocumentAdmin.h"
 #include "documents/windows/WindowOperation.h"
 #include "platform/Dialogs.h"
@@ -65,7 +67,8 @@ TfrmImportDocList::TfrmImportDocList(QWidget* parent)
       btnSelectAll(new widgets::PictureButton(SelectAllCaption, QStyle::SP_DialogApplyButton,
                                               widgets::frameMetrics().buttonSize + QSize(40, 0), RbPanel3)),
       chkDelete(new QCheckBox(QStringLiteral("Delete original file on import"), RbPanel3)),
-      btnClose(new widgets::PictureButton(QStringLiteral("Close"), QStyle::SP_DialogCloseButton, RbPanel3))
+      btnClose(new widgets::PictureButton(QStringLiteral("Close"), QStyle::SP_DialogCloseButton, RbPanel3)),
+      showModal([](QDialog& window) { window.exec(); })
 {
     setObjectName(QStringLiteral("frmImportDocList"));
     setWindowTitle(QStringLiteral("Document Import List"));
@@ -217,6 +220,45 @@ void TfrmImportDocList::btnCloseClick()
     close();
 }
 
+bool TfrmImportDocList::askCheckInStale(const StaleCheckIn& stale)
+{
+    const QString question =
+        QStringLiteral("%1: The document has changed since this file was exported (by %2, %3). Check in anyway?")
+            .arg(stale.fileName, stale.changedBy.isEmpty() ? QStringLiteral("another user") : stale.changedBy,
+                 QLocale().toString(stale.changedAt.toLocalTime(), QLocale::ShortFormat));
+    platform::MessageButtons buttons = MessageButton::Yes | MessageButton::No;
+    if (compact::offersCheckOutManagement())
+        buttons |= MessageButton::Compare;
+    // Asked with the normal cursor: the user has to read and answer it.
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    MessageButton answer = MessageButton::No;
+    try {
+        while ((answer = platform::dialogs().message(question, MessageIcon::Question, buttons)) ==
+               MessageButton::Compare) {
+            // A comparison that cannot be made is shown and the question
+            // comes again; it must not count as the file's failure.
+            try {
+                if (!m_compare)
+                    m_compare = std::make_unique<TfrmCompare>(this);
+                DocumentProcedures steps = operations().procedures(currentSession());
+                m_compare->compare(steps,
+                                   CompareItem::storedContent(StoredContent{stale.documentNo, std::nullopt},
+                                                              QStringLiteral("Current content of %1 in the vault")
+                                                                  .arg(stale.fileName)),
+                                   CompareItem::file(stale.path));
+                showModal(*m_compare);
+            } catch (const std::exception& error) {
+                platform::dialogs().message(platform::messageOf(error), MessageIcon::Error);
+            }
+        }
+    } catch (...) {
+        QGuiApplication::restoreOverrideCursor();
+        throw;
+    }
+    QGuiApplication::restoreOverrideCursor();
+    return answer == MessageButton::Yes;
+}
+
 void TfrmImportDocList::btnInClick()
 {
     // The batch lets clicks through between its steps; a second batch would
@@ -232,17 +274,7 @@ void TfrmImportDocList::btnInClick()
     }
     TfrmDocumentAdmin& documents = documentWindow();
     // Each row's failure and a missing file are shown as the batch goes on.
-    // Asked with the normal cursor: the user has to read and answer it.
-    const auto askStale = [](const StaleCheckIn& stale) {
-        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-        const MessageButton answer = platform::dialogs().message(
-            QStringLiteral("%1: The document has changed since this file was exported (by %2, %3). Check in anyway?")
-                .arg(stale.fileName, stale.changedBy.isEmpty() ? QStringLiteral("another user") : stale.changedBy,
-                     QLocale().toString(stale.changedAt.toLocalTime(), QLocale::ShortFormat)),
-            MessageIcon::Question, MessageButton::Yes | MessageButton::No);
-        QGuiApplication::restoreOverrideCursor();
-        return answer == MessageButton::Yes;
-    };
+    const auto askStale = [this](const StaleCheckIn& stale) { return askCheckInStale(stale); };
     CheckInSummary summary;
     if (!runWindowOperation(documents.OperationFinished, MessageIcon::Error, [&](ProgressSink& progress) {
             summary =

@@ -6,6 +6,9 @@
 
 #include <QList>
 
+#include <functional>
+#include <memory>
+
 class QCheckBox;
 
 namespace widgets {
@@ -14,6 +17,8 @@ class PictureButton;
 } // namespace widgets
 
 namespace documents {
+
+class TfrmCompare;
 
 // The user's import list: the files that exports wrote and that wait to be
 // checked in. The user checks the files that are ready and presses Import;
@@ -60,8 +65,19 @@ public:
     void btnCloseClick();
     void btnInClick();
 
+    // The question before a stale file is checked in: Yes, No, or Compare
+    // (the file with the document's current content), after which it is
+    // asked again. True for Yes.
+    bool askCheckInStale(const StaleCheckIn& stale);
+    // The comparison window, once a comparison has been asked for.
+    TfrmCompare* compareWindow() const { return m_compare.get(); }
+    // How the comparison window is shown: modally; tests show it without
+    // blocking.
+    std::function<void(QDialog&)> showModal;
+
 private:
     DocumentOperations* m_operations = nullptr;
+    std::unique_ptr<TfrmCompare> m_compare;
 };
 
 extern TfrmImportDocList* frmImportDocList;

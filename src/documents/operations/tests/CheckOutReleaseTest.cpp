@@ -156,6 +156,31 @@ private Q_SLOTS:
         QCOMPARE(readAll(bosRow.path), QByteArray("Bo's late edit"));
     }
 
+    // The single check-in refuses the released file as the batch does: the
+    // holder's list, read before the release, still points at the entry.
+    void aSingleCheckInOfAReleasedFileIsRefused()
+    {
+        const int documentNo = checkedOutBy(f->bo, false);
+        const QByteArray contentBefore = f->storedContent(documentNo);
+        const int versionsBefore = f->inspect.count(QStringLiteral("Container"));
+        f->operations.procedures(sessionOf(f->bo)).OpenImportList();
+        const QString path = f->dm.usp_q_ImportDocList.text(QStringLiteral("ImportList_Path"));
+        f->operations.releaseCheckOut(f->session(), requestFor(documentNo), QStringLiteral("Bo has left"));
+        const auto logBefore = f->inspect.log(documentNo);
+        f->writeFile(QStringLiteral("out/report.txt"), "Bo's late edit");
+
+        const QString failure = failureOf([&] { f->operations.CheckInDocument(sessionOf(f->bo), path, documentNo); });
+
+        QVERIFY2(failure.contains(QStringLiteral("released by Ada Admin")), qPrintable(failure));
+        QVERIFY2(failure.contains(QStringLiteral("Bo has left")), qPrintable(failure));
+        QCOMPARE(f->storedContent(documentNo), contentBefore);
+        QCOMPARE(f->inspect.count(QStringLiteral("Container")), versionsBefore);
+        QCOMPARE(f->inspect.document(documentNo).at(1), QStringLiteral("NEW"));
+        QCOMPARE(f->inspect.log(documentNo), logBefore);
+        QCOMPARE(readAll(path), QByteArray("Bo's late edit"));
+        QVERIFY(!f->operations.isRunning());
+    }
+
     void releaseWithoutAReasonIsRefused()
     {
         const int documentNo = checkedOutBy(f->bo, false);

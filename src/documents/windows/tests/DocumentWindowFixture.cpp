@@ -27,8 +27,13 @@ QStringList strings(std::initializer_list<const char*> texts)
     return list;
 }
 
-DocumentWindowFixture::DocumentWindowFixture(data::Provider provider) : vault(provider)
+DocumentWindowFixture::DocumentWindowFixture(data::Provider provider,
+                                             const std::function<void(data::testing::TestVault&)>& layVault)
+    : vault(provider, layVault ? data::testing::TestVault::Contents::EmptyDatabase
+                               : data::testing::TestVault::Contents::Vault)
 {
+    if (layVault)
+        layVault(vault);
     QDir(programFolder.path()).mkdir(QStringLiteral("Ini"));
     platform::setProgramFolder(programFolder.path());
     auto dialogs = std::make_unique<platform::ScriptedDialogs>();

@@ -12,6 +12,8 @@
 #include "widgets/Application.h"
 
 #include <QTemporaryDir>
+
+#include <functional>
 #include <QTest>
 
 #include <memory>
@@ -25,7 +27,10 @@
 // "Archive" (level 3).
 class DocumentWindowFixture {
 public:
-    explicit DocumentWindowFixture(data::Provider provider);
+    // With layVault, the vault starts as an empty database that layVault
+    // fills (an older vault, say) before the program connects to it.
+    explicit DocumentWindowFixture(data::Provider provider,
+                                   const std::function<void(data::testing::TestVault&)>& layVault = {});
     ~DocumentWindowFixture();
 
     platform::ScriptedDialogs& dialogs() { return *m_dialogs; }

@@ -1,14 +1,17 @@
 // The import list window when a check-in knows its base, on both backends:
 // an unchanged file is checked in and the user told so; a file exported from
-// content replaced since asks first, and "No" changes nothing.
+// content replaced since asks first, and "No" changes nothing; "Compare"
+// shows the file beside the current content and asks again.
 
 #include "DocumentWindowFixture.h"
 
 #include "documents/operations/DocumentOperations.h"
+#include "documents/windows/TfrmCompare.h"
 #include "documents/windows/TfrmImportDocList.h"
 #include "widgets/PictureButton.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QTableWidget>
 
 using documents::TfrmImportDocList;
@@ -78,12 +81,13 @@ private Q_SLOTS:
         QCOMPARE(f->inspect().count(QStringLiteral("Container")), containers);
     }
 
-    void aStaleFileAsksAndNoChangesNothing()
+    // The first version checked in again after a second one: the file
+    // exported from the first version is stale.
+    int staleFile(const QByteArray& first, const QByteArray& second)
     {
-        const int number = exportedThroughWindow("first");
-        f->writeFile(QStringLiteral("out/report.txt"), "second");
+        const int number = exportedThroughWindow(first);
+        f->writeFile(QStringLiteral("out/report.txt"), second);
         importAll();
-        // The first version, exported from the history after the second was stored.
         data::StoredProcedure& history = f->dm().usp_q_Document_Container_History;
         history.close();
         history.setParam(1, number);
@@ -91,6 +95,49 @@ private Q_SLOTS:
         history.first();
         f->window().operations().exportVersion(documents::Session{f->ada, 1, f->letters},
                                                documents::VersionRequest::fromVersionRow(history, m_out));
+        return number;
+    }
+
+    void compareFirstThenAnswer_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("compared, then checked in") << int(MessageButton::Yes) << QByteArray("one\ntwo\nmine\n");
+        QTest::newRow("compared, then left alone") << int(MessageButton::No) << QByteArray("one\nTWO\nthree\n");
+    }
+
+    void compareFirstThenAnswer()
+    {
+        QFETCH(int, answer);
+        QFETCH(QByteArray, stored);
+        importList().showModal = [](QDialog& window) { window.show(); };
+        const int number = staleFile("one\ntwo\n", "one\nTWO\nthree\n");
+        f->writeFile(QStringLiteral("out/report.txt"), "one\ntwo\nmine\n");
+        f->dialogs().clear();
+        f->dialogs().answerNextMessage(MessageButton::Compare);
+        f->dialogs().answerNextMessage(MessageButton(answer));
+
+        importAll();
+
+        const auto shown = f->dialogs().shownMessages();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(1).text, shown.at(0).text);
+        QVERIFY(shown.at(0).text.endsWith(QStringLiteral("Check in anyway?")));
+        documents::TfrmCompare* compare = importList().compareWindow();
+        QVERIFY(compare);
+        QTRY_VERIFY(!compare->isComparing());
+        QVERIFY(compare->comparison());
+        QCOMPARE(compare->comparison()->linesAdded, 2);
+        QCOMPARE(compare->comparison()->linesRemoved, 2);
+        QCOMPARE(compare->lblSummary->text(), QStringLiteral("2 lines added, 2 removed."));
+        QVERIFY(compare->lblLeft->text().startsWith(QStringLiteral("Current content of report.txt in the vault\n")));
+        QVERIFY(compare->lblRight->text().startsWith(f->work.filePath(QStringLiteral("out/report.txt")) + u'\n'));
+        QCOMPARE(f->storedContent(number), stored);
+    }
+
+    void aStaleFileAsksAndNoChangesNothing()
+    {
+        const int number = staleFile("first", "second");
         const auto logBefore = f->inspect().log(number);
         f->dialogs().clear();
         f->dialogs().answerNextMessage(MessageButton::No);
