@@ -7,8 +7,8 @@ struct sqlite3_stmt;
 
 namespace data {
 
-// Throws the connection's last error as a readable failure; a busy vault is
-// said to be busy so the user knows to try again.
+// Throws the connection's last error as a readable failure; a busy, read-only,
+// full or failing vault is said to be so in the words of data::messages.
 [[noreturn]] void throwSqliteFailure(sqlite3* db, const QString& context = {});
 
 // A prepared statement that lives for one call.
