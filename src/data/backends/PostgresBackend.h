@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <functional>
+
 #include <memory>
 
 struct pg_conn;
@@ -59,6 +61,10 @@ private:
     Result query(const char* sql);
     // Throws for a result that is not a success.
     void check(const Result& result) const;
+    bool isLost() const;
+    // Runs a call that changes nothing; when it fails outside a transaction
+    // because the session had ended, runs it once more on a new one.
+    Result retriedOnce(const std::function<Result()>& call);
     QList<Row> rowsOf(const Result& result) const;
 
     Connection m_connection;
