@@ -60,6 +60,97 @@ private:
     bool m_holding = false;
 };
 
+// A file system that turns read-only (or a disk that fails) under the
+// program: an SQLite file layer over the usual one whose writes fail, while
+// unwritable is set, as a write to a read-only file system fails (EROFS
+// reaches SQLite as SQLITE_IOERR_WRITE).
+namespace unwritableDisk {
+
+bool unwritable = false;
+sqlite3_vfs* usual = nullptr;
+sqlite3_vfs layer;
+sqlite3_io_methods methods;
+
+struct File {
+    sqlite3_file base;
+    sqlite3_file* real;
+};
+
+sqlite3_file* realOf(sqlite3_file* file)
+{
+    return reinterpret_cast<File*>(file)->real;
+}
+
+int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags)
+{
+    auto* wrapper = reinterpret_cast<File*>(file);
+    wrapper->real = reinterpret_cast<sqlite3_file*>(wrapper + 1);
+    const int rc = usual->xOpen(usual, name, wrapper->real, flags, outFlags);
+    wrapper->base.pMethods = wrapper->real->pMethods ? &methods : nullptr;
+    return rc;
+}
+
+void install()
+{
+    usual = sqlite3_vfs_find(nullptr);
+    layer = *usual;
+    layer.zName = "tessivar-unwritable-disk";
+    layer.szOsFile = int(sizeof(File)) + usual->szOsFile;
+    layer.xOpen = &open;
+    methods = sqlite3_io_methods{};
+    methods.iVersion = 3;
+    methods.xClose = [](sqlite3_file* f) {
+        sqlite3_file* real = realOf(f);
+        return real->pMethods->xClose(real);
+    };
+    methods.xRead = [](sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+        return realOf(f)->pMethods->xRead(realOf(f), buffer, amount, offset);
+    };
+    methods.xWrite = [](sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
+        return unwritable ? SQLITE_IOERR_WRITE : realOf(f)->pMethods->xWrite(realOf(f), buffer, amount, offset);
+    };
+    methods.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
+        return unwritable ? SQLITE_IOERR_TRUNCATE : realOf(f)->pMethods->xTruncate(realOf(f), size);
+    };
+    methods.xSync = [](sqlite3_file* f, int flags) {
+        return unwritable ? SQLITE_IOERR_FSYNC : realOf(f)->pMethods->xSync(realOf(f), flags);
+    };
+    methods.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
+        return realOf(f)->pMethods->xFileSize(realOf(f), size);
+    };
+    methods.xLock = [](sqlite3_file* f, int lock) { return realOf(f)->pMethods->xLock(realOf(f), lock); };
+    methods.xUnlock = [](sqlite3_file* f, int lock) { return realOf(f)->pMethods->xUnlock(realOf(f), lock); };
+    methods.xCheckReservedLock = [](sqlite3_file* f, int* out) {
+        return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out);
+    };
+    methods.xFileControl = [](sqlite3_file* f, int op, void* arg) {
+        return realOf(f)->pMethods->xFileControl(realOf(f), op, arg);
+    };
+    methods.xSectorSize = [](sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); };
+    methods.xDeviceCharacteristics = [](sqlite3_file* f) {
+        return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f));
+    };
+    methods.xShmMap = [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+        return realOf(f)->pMethods->xShmMap(realOf(f), page, size, extend, out);
+    };
+    methods.xShmLock = [](sqlite3_file* f, int offset, int n, int flags) {
+        return realOf(f)->pMethods->xShmLock(realOf(f), offset, n, flags);
+    };
+    methods.xShmBarrier = [](sqlite3_file* f) { realOf(f)->pMethods->xShmBarrier(realOf(f)); };
+    methods.xShmUnmap = [](sqlite3_file* f, int deleteFlag) {
+        return realOf(f)->pMethods->xShmUnmap(realOf(f), deleteFlag);
+    };
+    methods.xFetch = [](sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+        return realOf(f)->pMethods->xFetch(realOf(f), offset, amount, out);
+    };
+    methods.xUnfetch = [](sqlite3_file* f, sqlite3_int64 offset, void* page) {
+        return realOf(f)->pMethods->xUnfetch(realOf(f), offset, page);
+    };
+    sqlite3_vfs_register(&layer, /*makeDflt=*/1);
+}
+
+} // namespace unwritableDisk
+
 const char* const addBatch = "add batch";
 const char* const checkInBatch = "check-in batch";
 const char* const exportOne = "export";
@@ -111,12 +202,18 @@ class VaultFaultsTest : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() { unwritableDisk::install(); }
+
     void init()
     {
         exportFolder.clear();
     }
 
-    void cleanup() { f.reset(); }
+    void cleanup()
+    {
+        unwritableDisk::unwritable = false;
+        f.reset();
+    }
 
     // Another program holds the write lock longer than the wait: the
     // operation says the vault is busy, keeps nothing, and works once the
@@ -180,6 +277,97 @@ private Q_SLOTS:
         }
         QCOMPARE(run(), QString());
         QVERIFY(vaultState(f->inspect) != before);
+    }
+
+    // The vault's disk stops taking writes in the middle of an operation:
+    // the user reads that the file cannot be written, the transaction left
+    // nothing behind, the file is sound, and once the disk is back the next
+    // action works on the same connection.
+    void sqliteFileBecomesUnwritable_data()
+    {
+        QTest::addColumn<QString>("operation");
+        for (const char* operation : {addBatch, checkInBatch, exportOne})
+            QTest::newRow(operation) << QString::fromLatin1(operation);
+    }
+
+    void sqliteFileBecomesUnwritable()
+    {
+        QFETCH(QString, operation);
+        f = std::make_unique<OperationsFixture>(data::Provider::SQLite);
+        exportFolder = f->work.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(exportFolder));
+        const auto soundFile = [&] {
+            return f->inspect.scalar(QStringLiteral("PRAGMA integrity_check")) == QLatin1String("ok");
+        };
+
+        if (operation == QLatin1String(addBatch)) {
+            const QStringList files = {f->writeFile(QStringLiteral("in/a.txt"), sampleBytes(300000, 1)),
+                                       f->writeFile(QStringLiteral("in/b.txt"), sampleBytes(300000, 2)),
+                                       f->writeFile(QStringLiteral("in/c.txt"), "c")};
+            const QList<QStringList> before = vaultState(f->inspect);
+            RecordingSink sink;
+            sink.onAdvanced = [&] {
+                if (sink.events.last() == QLatin1String("2 of 3"))
+                    unwritableDisk::unwritable = true;
+            };
+            const QString failure = failureOf([&] {
+                auto batch = f->operations.beginNewDocuments(f->session());
+                batch.add(files, &sink);
+            });
+            unwritableDisk::unwritable = false;
+            QCOMPARE(failure, data::messages::vaultFileFault());
+            QCOMPARE(vaultState(f->inspect), before);
+            QVERIFY(soundFile());
+            QCOMPARE(f->addDocuments(files).size(), 3);
+            QCOMPARE(f->inspect.count(QStringLiteral("Document")), 3);
+            QCOMPARE(f->storedContent(f->inspect.scalar(QStringLiteral("SELECT max(Document_No) FROM Document")).toInt()),
+                     QByteArray("c"));
+            return;
+        }
+
+        if (operation == QLatin1String(checkInBatch)) {
+            const QList<ImportListItem> rows = twoEditedCheckOuts();
+            QCOMPARE(rows.size(), 2);
+            const int second = f->inspect.importList().at(1).at(3).toInt();
+            const QStringList secondBefore = f->inspect.document(second);
+            const QList<QStringList> secondLogBefore = f->inspect.log(second);
+            RecordingSink sink;
+            sink.onAdvanced = [&] {
+                if (sink.events.last() == QLatin1String("1 of 2"))
+                    unwritableDisk::unwritable = true;
+            };
+            f->operations.procedures(f->session()).OpenImportList();
+            const CheckInSummary summary = f->operations.checkInEntries(f->session(), rows, true, &sink);
+            unwritableDisk::unwritable = false;
+            QCOMPARE(summary.checkedIn, 1);
+            QVERIFY2(sink.events.contains(QStringLiteral("failed: ") + data::messages::vaultFileFault()),
+                     qPrintable(sink.events.join(QLatin1Char('\n'))));
+            QCOMPARE(f->inspect.document(second), secondBefore);
+            QCOMPARE(f->inspect.log(second), secondLogBefore);
+            QCOMPARE(f->inspect.importList().size(), 1);
+            QVERIFY(soundFile());
+            // Deleting on import spared the file whose check-in was lost.
+            QVERIFY(!QFile::exists(rows[0].path));
+            QCOMPARE(readAll(rows[1].path), QByteArray("two edited"));
+            f->operations.procedures(f->session()).OpenImportList();
+            QCOMPARE(f->operations.checkInEntries(f->session(), {rows[1]}, false).checkedIn, 1);
+            QCOMPARE(f->storedContent(second), QByteArray("two edited"));
+            return;
+        }
+
+        const int number = f->addDocuments({f->writeFile(QStringLiteral("in/report.doc"), "report")}).first();
+        const ExportRequest row = f->documentRow(number, exportFolder);
+        const QList<QStringList> before = vaultState(f->inspect);
+        const QString failure = failureOf([&] {
+            f->operations.openDocumentDirectly(f->session(), row, nullptr,
+                                               [&](const QString&) { unwritableDisk::unwritable = true; });
+        });
+        unwritableDisk::unwritable = false;
+        QCOMPARE(failure, data::messages::vaultFileFault());
+        QCOMPARE(vaultState(f->inspect), before);
+        QVERIFY(soundFile());
+        QCOMPARE(f->operations.exportDocument(f->session(), row), exportFolder + QStringLiteral("/report.doc"));
+        QCOMPARE(f->inspect.document(number).at(1), QStringLiteral("OUT"));
     }
 
     // The server ends the program's session in the middle of an operation:
