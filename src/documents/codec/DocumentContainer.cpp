@@ -783,6 +783,44 @@ void codec::compressFileToContainer(const QString& path, QByteArray& container, 
     }
 }
 
+std::optional<quint64> ExpandedSizeOf(const QByteArray& container)
+{
+    const auto* data = reinterpret_cast<const Bytef*>(container.constData());
+    const quint64 total = quint64(container.size());
+    if (total < sizeof ZlibHeader || !isZlibHeader(data[0], data[1]))
+        return std::nullopt;
+    z_stream stream = {};
+    if (inflateInit2(&stream, -15) != Z_OK)
+        throw platform::Failure(QStringLiteral("Out of memory"));
+    const std::unique_ptr<z_stream, int (*)(z_stream*)> inflater(&stream, inflateEnd);
+    std::vector<std::uint8_t> buffer(ExpandBufferSize);
+    std::uint32_t adler = 1;
+    quint64 size = 0;
+    quint64 fed = sizeof ZlibHeader;
+    for (;;) {
+        if (stream.avail_in == 0 && fed < total) {
+            const quint64 slice = std::min<quint64>(total - fed, quint64(1) << 30);
+            stream.next_in = const_cast<Bytef*>(data + fed);
+            stream.avail_in = uInt(slice);
+            fed += slice;
+        }
+        stream.next_out = buffer.data();
+        stream.avail_out = uInt(buffer.size());
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        const std::size_t produced = buffer.size() - stream.avail_out;
+        adler = std::uint32_t(libdeflate_adler32(adler, buffer.data(), produced));
+        size += produced;
+        if (result == Z_STREAM_END) {
+            const quint64 end = fed - stream.avail_in;
+            if (total - end != 4 || qFromBigEndian<quint32>(data + end) != adler)
+                return std::nullopt;
+            return size;
+        }
+        if (result != Z_OK)
+            return std::nullopt;
+    }
+}
+
 void ExpandContainerToFile(const QString& path, const QByteArray& container)
 {
     try {

@@ -248,6 +248,7 @@ private Q_SLOTS:
         const QString target = pathOf(QStringLiteral("target.bin"));
         documents::ExpandContainerToFile(target, container);
         QVERIFY(readFile(target) == content);
+        QCOMPARE(documents::ExpandedSizeOf(container), std::optional<quint64>(quint64(content.size())));
     }
 
     // Both levels write one standard zlib stream whose header states the
@@ -437,6 +438,7 @@ private Q_SLOTS:
         const QByteArray content = sampleText(1500000, 7);
         const QString target = pathOf(QStringLiteral("target.txt"));
         QCOMPARE(failureOf([&] { documents::ExpandContainerToFile(target, container); }), QStringLiteral("error"));
+        QCOMPARE(documents::ExpandedSizeOf(container), std::nullopt);
         const QByteArray kept = readFile(target);
         QVERIFY2(kept.size() >= leastKept, qPrintable(QString::number(kept.size())));
         QVERIFY(kept.startsWith(content.left(leastKept)));
