@@ -33,9 +33,10 @@ void CompressFileToContainer(const QString& path, QByteArray& container,
 // holding an exclusive lock while it is written. Fails with
 // "Cannot create file <path>" when the file cannot be created or another
 // program holds it locked, "Stream write error" when fewer bytes reach the
-// file than were given, and "error" when container is not exactly one valid
-// zlib stream (cut short, damaged, or followed by other bytes); the file then
-// keeps what was written before the fault showed.
+// file than were given (a full disk; the cut-short file is deleted, so that
+// it never passes for the document), and "error" when container is not
+// exactly one valid zlib stream (cut short, damaged, or followed by other
+// bytes); the file then keeps what was written before the fault showed.
 void ExpandContainerToFile(const QString& path, const QByteArray& container);
 
 // Reads container as ExpandContainerToFile does, writing nothing: the
