@@ -476,6 +476,11 @@ QList<Row> PostgresBackend::callProcedure(const QString& name, const QList<Argum
     return rowsOf(result);
 }
 
+QList<Row> PostgresBackend::inspect(const QString& sql, const QList<Argument>& arguments)
+{
+    return rowsOf(query(sql.toUtf8().constData(), Parameters(arguments)));
+}
+
 int PostgresBackend::schemaVersion()
 {
     const QList<Row> exists = rowsOf(query("SELECT to_regclass('vault_info') IS NOT NULL"));

@@ -283,6 +283,17 @@ QList<Row> SqliteBackend::callProcedure(const QString& name, const QList<Argumen
     }
 }
 
+QList<Row> SqliteBackend::inspect(const QString& sql, const QList<Argument>& arguments)
+{
+    SqliteStatement statement(m_db, sql);
+    for (int index = 0; index < arguments.size(); ++index)
+        statement.bind(index + 1, arguments[index]);
+    QList<Row> rows;
+    while (statement.step())
+        rows.append(statement.storedRow());
+    return rows;
+}
+
 int SqliteBackend::schemaVersion()
 {
     SqliteStatement hasTable(m_db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'vault_info'");

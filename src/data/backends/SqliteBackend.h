@@ -36,6 +36,7 @@ public:
 
     QList<Row> readTable(VaultTable table) override;
     QList<Row> callProcedure(const QString& name, const QList<Argument>& arguments) override;
+    QList<Row> inspect(const QString& sql, const QList<Argument>& arguments = {}) override;
 
     int schemaVersion() override;
     void applySchemaStep(int version, const QString& script) override;

@@ -158,6 +158,32 @@ QVariant SqliteStatement::column(int index, FieldKind kind) const
     return {};
 }
 
+Row SqliteStatement::storedRow() const
+{
+    Row row;
+    const int count = sqlite3_column_count(m_statement);
+    row.reserve(count);
+    for (int index = 0; index < count; ++index) {
+        switch (sqlite3_column_type(m_statement, index)) {
+        case SQLITE_INTEGER:
+            row.append(qint64(sqlite3_column_int64(m_statement, index)));
+            break;
+        case SQLITE_FLOAT:
+            row.append(sqlite3_column_double(m_statement, index));
+            break;
+        case SQLITE_TEXT:
+            row.append(column(index, FieldKind::Text));
+            break;
+        case SQLITE_BLOB:
+            row.append(column(index, FieldKind::Blob));
+            break;
+        default:
+            row.append(QVariant());
+        }
+    }
+    return row;
+}
+
 QList<Row> SqliteStatement::rows(const QList<FieldKind>& kinds)
 {
     QList<Row> result;

@@ -32,6 +32,9 @@ public:
     void run();
 
     QVariant column(int index, FieldKind kind) const;
+    // The current row, each value as SQLite stores it: qint64, double,
+    // QString, QByteArray or null.
+    Row storedRow() const;
     // The remaining rows, one value per kind.
     QList<Row> rows(const QList<FieldKind>& kinds);
 
