@@ -285,6 +285,9 @@ QList<Row> SqliteBackend::callProcedure(const QString& name, const QList<Argumen
 
 QList<Row> SqliteBackend::inspect(const QString& sql, const QList<Argument>& arguments)
 {
+    // Inside a transaction the statement belongs to it, so that a check sees
+    // one moment of the vault.
+    ensureBegun();
     SqliteStatement statement(m_db, sql);
     for (int index = 0; index < arguments.size(); ++index)
         statement.bind(index + 1, arguments[index]);
