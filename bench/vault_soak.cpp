@@ -57,12 +57,15 @@ void say(const QString& line)
     std::fflush(stdout);
 }
 
-// The messages a user may meet while others work on the same documents:
-// each tells them what happened and what to do.
+// The messages a user may meet while others work on the same documents, or
+// while the server is restarted under them: each tells them what happened and
+// what to do.
 bool isClearMessage(const QString& message)
 {
-    return message == data::messages::rowChanged() || message == data::messages::vaultBusy() ||
-           message == data::messages::notCheckedOutToHolder();
+    namespace m = data::messages;
+    return message == m::rowChanged() || message == m::vaultBusy() || message == m::notCheckedOutToHolder() ||
+           message == m::connectionLost() || message == m::connectionLostWhileSaving() ||
+           message == m::serverUnreachable();
 }
 
 QByteArray someBytes(QRandomGenerator& random, int size)
