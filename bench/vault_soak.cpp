@@ -240,7 +240,7 @@ public:
     QStringList search()
     {
         static const QStringList fragments = {QStringLiteral("u"), QStringLiteral("_1"), QStringLiteral(".txt"),
-                                              QStringLiteral("9"), QStringLiteral("%"), QStringLiteral("zz")};
+                                              QStringLiteral("9"), QStringLiteral("%"),  QStringLiteral("zz")};
         data::StoredProcedure& find = m_dm.usp_q_Find_Document;
         find.close();
         find.setParam(1, fragments.at(int(m_random.bounded(fragments.size()))));
@@ -383,8 +383,8 @@ int runController(const QStringList& arguments)
     const data::Provider provider =
         backend == QLatin1String("postgresql") ? data::Provider::PostgreSQL : data::Provider::SQLite;
     const int clientCount =
-        argumentValue(arguments, QStringLiteral("--clients"), provider == data::Provider::SQLite ? QStringLiteral("4")
-                                                                                                 : QStringLiteral("8"))
+        argumentValue(arguments, QStringLiteral("--clients"),
+                      provider == data::Provider::SQLite ? QStringLiteral("4") : QStringLiteral("8"))
             .toInt();
     const int seconds = argumentValue(arguments, QStringLiteral("--seconds"), QStringLiteral("60")).toInt();
     const int races = argumentValue(arguments, QStringLiteral("--races"), QStringLiteral("1000")).toInt();
@@ -443,7 +443,8 @@ int runController(const QStringList& arguments)
                 continue;
             client.process->waitForReadyRead(50);
             while (client.process->canReadLine()) {
-                const QStringList parts = QString::fromUtf8(client.process->readLine()).trimmed().split(QLatin1Char('\t'));
+                const QStringList parts =
+                    QString::fromUtf8(client.process->readLine()).trimmed().split(QLatin1Char('\t'));
                 client.sinceProgress.restart();
                 if (parts.at(0) == QLatin1String("ok"))
                     ++client.done[parts.value(1)];
@@ -490,8 +491,7 @@ int runController(const QStringList& arguments)
         std::printf("%6zu  %4d  %5d (%d/%d/%d/%d/%d)%*s%7d  %d%s\n", i, client.userId, done,
                     client.done.value(QStringLiteral("add")), client.done.value(QStringLiteral("export")),
                     client.done.value(QStringLiteral("check-in")), client.done.value(QStringLiteral("version")),
-                    client.done.value(QStringLiteral("search")), 8, "", skipped, failed,
-                    client.hung ? "  HUNG" : "");
+                    client.done.value(QStringLiteral("search")), 8, "", skipped, failed, client.hung ? "  HUNG" : "");
         if (client.hung)
             ++faults;
         for (auto it = client.failures.cbegin(); it != client.failures.cend(); ++it) {
@@ -582,7 +582,8 @@ int runController(const QStringList& arguments)
         std::printf("races: %d of %d had exactly one winner and a loser told \"%s\"; %d faulty\n", oneWinner, races,
                     qPrintable(data::messages::rowChanged()), raceFaults);
         for (auto it = raceOutcomes.cbegin(); it != raceOutcomes.cend(); ++it)
-            std::printf("          %5d x %s\n", it.value(), qPrintable(QString(it.key()).replace(QLatin1Char('\t'), QLatin1Char(' '))));
+            std::printf("          %5d x %s\n", it.value(),
+                        qPrintable(QString(it.key()).replace(QLatin1Char('\t'), QLatin1Char(' '))));
         faults += raceFaults;
     }
 

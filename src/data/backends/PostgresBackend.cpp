@@ -415,14 +415,18 @@ QList<Row> PostgresBackend::readTable(VaultTable table)
 {
     switch (table) {
     case VaultTable::UserTable:
-        return rowsOf(retriedOnce([&] { return query("SELECT user_id, user_call_name, user_name, user_password, user_security_level,"
-                            " user_department, user_id2, \"timestamp\""
-                            " FROM usertable ORDER BY user_id"); }));
+        return rowsOf(retriedOnce([&] {
+            return query("SELECT user_id, user_call_name, user_name, user_password, user_security_level,"
+                         " user_department, user_id2, \"timestamp\""
+                         " FROM usertable ORDER BY user_id");
+        }));
     case VaultTable::Category:
-        return rowsOf(retriedOnce([&] { return query("SELECT c.category_no, c.category_description, c.category_security_level,"
-                            " c.user_id, c.\"timestamp\", left(u.user_call_name, 25) AS username"
-                            " FROM category AS c LEFT JOIN usertable AS u ON u.user_id = c.user_id"
-                            " ORDER BY c.category_no"); }));
+        return rowsOf(retriedOnce([&] {
+            return query("SELECT c.category_no, c.category_description, c.category_security_level,"
+                         " c.user_id, c.\"timestamp\", left(u.user_call_name, 25) AS username"
+                         " FROM category AS c LEFT JOIN usertable AS u ON u.user_id = c.user_id"
+                         " ORDER BY c.category_no");
+        }));
     }
     throw Failure(QStringLiteral("Unknown vault table."));
 }

@@ -265,7 +265,8 @@ QList<Row> SqliteBackend::callProcedure(const QString& name, const QList<Argumen
     requireStorableText(arguments);
     // A change outside a transaction is one of its own, which takes the write
     // lock first for the reason given at beginTransaction().
-    const bool ownTransaction = !m_inTransaction && !m_readOnly && !name.startsWith(QLatin1String("usp_q_"), Qt::CaseInsensitive);
+    const bool ownTransaction =
+        !m_inTransaction && !m_readOnly && !name.startsWith(QLatin1String("usp_q_"), Qt::CaseInsensitive);
     ensureBegun();
     execute(ownTransaction ? "BEGIN IMMEDIATE" : "SAVEPOINT procedure_call");
     try {

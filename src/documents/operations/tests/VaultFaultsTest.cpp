@@ -204,10 +204,7 @@ class VaultFaultsTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { unwritableDisk::install(); }
 
-    void init()
-    {
-        exportFolder.clear();
-    }
+    void init() { exportFolder.clear(); }
 
     void cleanup()
     {
@@ -320,8 +317,9 @@ private Q_SLOTS:
             QVERIFY(soundFile());
             QCOMPARE(f->addDocuments(files).size(), 3);
             QCOMPARE(f->inspect.count(QStringLiteral("Document")), 3);
-            QCOMPARE(f->storedContent(f->inspect.scalar(QStringLiteral("SELECT max(Document_No) FROM Document")).toInt()),
-                     QByteArray("c"));
+            QCOMPARE(
+                f->storedContent(f->inspect.scalar(QStringLiteral("SELECT max(Document_No) FROM Document")).toInt()),
+                QByteArray("c"));
             return;
         }
 
@@ -474,7 +472,8 @@ private Q_SLOTS:
         // Direct open hands the written file over inside the transaction; the
         // session ends then, before the commit.
         const QString failure = failureOf([&] {
-            f->operations.openDocumentDirectly(f->session(), row, nullptr, [&](const QString&) { endSessionOnServer(); });
+            f->operations.openDocumentDirectly(f->session(), row, nullptr,
+                                               [&](const QString&) { endSessionOnServer(); });
         });
         QCOMPARE(failure, data::messages::connectionLostWhileSaving());
         QCOMPARE(vaultState(f->inspect), before);
