@@ -52,6 +52,13 @@ public:
     // input-output parameters in order (an empty row when it has none).
     virtual QList<Row> callProcedure(const QString& name, const QList<Argument>& arguments) = 0;
 
+    // Runs one statement on the vault's tables as they stand and returns its
+    // rows, each value as the engine holds it (whole numbers as qint64 or
+    // int, texts, byte arrays, null). For tools that check the tables
+    // themselves, such as the vault check; the program's own work goes
+    // through the procedures.
+    virtual QList<Row> inspect(const QString& sql, const QList<Argument>& arguments = {}) = 0;
+
     // The vault's schema version; 0 when the database holds no vault.
     virtual int schemaVersion() = 0;
     // Runs the schema script that takes the vault from version - 1 to version,

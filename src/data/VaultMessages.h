@@ -36,6 +36,53 @@ inline QString doesNotExist(const QString& entity, qint64 key)
 
 // The backends' own refusals, raised by the program's code for either engine.
 
+// Another program's change held the vault longer than this one would wait,
+// or the server broke off one of two changes that waited for each other.
+inline QString vaultBusy()
+{
+    return QStringLiteral("The vault is busy with another user's change. Try again in a moment.");
+}
+
+// The server went away between or during calls. Its transaction died with
+// the connection, so nothing unfinished was kept; the backend connects again
+// on the next call outside a transaction.
+inline QString connectionLost()
+{
+    return QStringLiteral("The connection to the vault server was lost, and the unfinished change was not saved. "
+                          "Try again: the next action connects again.");
+}
+
+// Lost while the server was committing: only the server knows whether it did.
+inline QString connectionLostWhileSaving()
+{
+    return QStringLiteral("The connection to the vault server was lost while the change was being saved, so it may "
+                          "not have been saved. Refresh to see what the vault holds, then try again if needed.");
+}
+
+inline QString serverUnreachable()
+{
+    return QStringLiteral("The vault server cannot be reached. Check that it is running and that this computer can "
+                          "reach it, then try again.");
+}
+
+// SQLite vault files that cannot be written or read.
+inline QString vaultReadOnly()
+{
+    return QStringLiteral("The vault file cannot be written: the file, its folder or its disk is read-only. "
+                          "The unfinished change was not saved.");
+}
+
+inline QString vaultDiskFull()
+{
+    return QStringLiteral("The disk that holds the vault is full. The unfinished change was not saved.");
+}
+
+inline QString vaultFileFault()
+{
+    return QStringLiteral("The vault file could not be read or written (a disk or file system fault). "
+                          "The unfinished change was not saved.");
+}
+
 inline QString nulCharacter()
 {
     return QStringLiteral("A text contains a NUL character (code 0), which a vault cannot store.");

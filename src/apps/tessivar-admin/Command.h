@@ -71,5 +71,6 @@ int runCategory(const CommandLine& line);
 int runImport(const CommandLine& line);
 int runList(const CommandLine& line);
 int runHistory(const CommandLine& line);
+int runVerify(const CommandLine& line);
 
 } // namespace admintool

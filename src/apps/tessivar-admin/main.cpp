@@ -25,6 +25,7 @@ const char* const overview = "usage: tessivar-admin <command> [arguments] [--hel
                              "  import \"<cs>\" --user <login> --category <description> <file or folder>...\n"
                              "  list \"<cs>\" [--category <description>] [--status <status>]\n"
                              "  history \"<cs>\" <document no>\n"
+                             "  verify \"<cs>\" [--json] [--rules]                  check a vault, read-only\n"
                              "\n"
                              "<cs> is a connection string such as \"Provider=SQLite;Data Source=vault.db\".\n"
                              "The password of --user comes from TESSIVAR_PASSWORD or a prompt on a terminal.\n"
@@ -44,6 +45,7 @@ int main(int argc, char** argv)
         {QStringLiteral("init"), admintool::runInit},         {QStringLiteral("user"), admintool::runUser},
         {QStringLiteral("category"), admintool::runCategory}, {QStringLiteral("import"), admintool::runImport},
         {QStringLiteral("list"), admintool::runList},         {QStringLiteral("history"), admintool::runHistory},
+        {QStringLiteral("verify"), admintool::runVerify},
     };
 
     QStringList arguments = QCoreApplication::arguments();

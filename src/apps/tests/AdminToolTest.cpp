@@ -3,6 +3,7 @@
 
 #include "data/ConnectionString.h"
 #include "data/testing/TestVault.h"
+#include "data/testing/VaultInspector.h"
 
 #include <QDir>
 #include <QFile>
@@ -249,7 +250,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("usage");
-        for (const char* command : {"init", "import", "list", "history"})
+        for (const char* command : {"init", "import", "list", "history", "verify"})
             QTest::newRow(command) << QStringList{QString::fromLatin1(command), QStringLiteral("--help")}
                                    << QStringLiteral("usage: tessivar-admin %1 ").arg(QLatin1String(command));
         for (const char* command : {"user", "category"})
@@ -298,6 +299,39 @@ private Q_SLOTS:
                             QStringLiteral("--user"), QStringLiteral("bo")}),
                     QStringLiteral("fresh"));
         QCOMPARE(categories.out, QStringLiteral("Bills\t3\nLetters\t1\n"));
+    }
+
+    // verify reads only: a vault the tool filled passes with exit status 0;
+    // one broken behind its back is reported row by row with status 1.
+    void verifyReportsFaultsAndExitsNonZero()
+    {
+        QCOMPARE(runTool(expand({QStringLiteral("import"), QStringLiteral("<cs>"), QStringLiteral("--user"),
+                                 QStringLiteral("ada"), QStringLiteral("--category"), QStringLiteral("Letters"),
+                                 QStringLiteral("<files>/share")}),
+                         QStringLiteral("pw"))
+                     .exitCode,
+                 0);
+        const Outcome clean = runTool(expand({QStringLiteral("verify"), QStringLiteral("<cs>")}));
+        QCOMPARE(clean.err, QString());
+        QCOMPARE(clean.exitCode, 0);
+        QVERIFY2(clean.out.contains(QStringLiteral("checked 3 documents\n")), qPrintable(clean.out));
+        QVERIFY(clean.out.contains(QStringLiteral("checked 3 containers inflated\n")));
+        QVERIFY(clean.out.endsWith(QStringLiteral("no faults\n")));
+
+        VaultInspector(*m_vault).execute(
+            QStringLiteral("UPDATE Document SET Document_Status = 'ZAP' WHERE Document_No = 2"));
+        const Outcome broken = runTool(expand({QStringLiteral("verify"), QStringLiteral("<cs>")}));
+        QCOMPARE(broken.exitCode, 1);
+        QVERIFY2(broken.out.contains(QStringLiteral(
+                     "FAULT [document-status] Document 2: status \"ZAP\" is not NEW, IN or OUT\n")),
+                 qPrintable(broken.out));
+        QVERIFY(broken.out.endsWith(QStringLiteral("1 fault(s)\n")));
+
+        const Outcome json = runTool(expand({QStringLiteral("verify"), QStringLiteral("<cs>"), QStringLiteral("--json")}));
+        QCOMPARE(json.exitCode, 1);
+        const QJsonArray faults = QJsonDocument::fromJson(json.out.toUtf8()).array();
+        QCOMPARE(faults.size(), 1);
+        QCOMPARE(faults[0].toObject().value(QStringLiteral("rule")).toString(), QStringLiteral("document-status"));
     }
 
     void importAddsFilesAndFolderTreesAsNewDocuments_data()

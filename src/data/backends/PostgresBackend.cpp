@@ -10,6 +10,7 @@
 #include <libpq-fe.h>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -41,19 +42,17 @@ constexpr int binaryFormat = 1;
 // Binary timestamps count microseconds from 2000-01-01 00:00 UTC.
 constexpr qint64 serverEpochMSecs = 946684800000LL;
 
-QString lostConnectionMessage(const QString& detail)
+// SQLSTATE classes of failures that are no fault of the call itself: the
+// session ended under it (57P01-57P03, class 08), or the server broke off one
+// of two transactions that waited for each other (class 40).
+bool sessionEnded(const char* state)
 {
-    QString message = QStringLiteral("The connection to the database server was lost.");
-    if (!detail.isEmpty())
-        message += QLatin1Char(' ') + detail;
-    return message;
+    return state && (std::strncmp(state, "08", 2) == 0 || std::strncmp(state, "57P0", 4) == 0);
 }
 
-// The first line of a libpq message; the rest is hints meant for a console.
-QString firstLine(const char* text)
+bool brokenOffForAnother(const char* state)
 {
-    const QString message = QString::fromUtf8(text).trimmed();
-    return message.section(QLatin1Char('\n'), 0, 0).trimmed();
+    return state && std::strncmp(state, "40", 2) == 0;
 }
 
 template <typename T>
@@ -270,12 +269,17 @@ void PostgresBackend::ensureConnected()
     // A transaction that was open died with its connection; carrying on in a
     // fresh session would commit the rest of it piece by piece.
     if (m_inTransaction && !m_beginPending)
-        throw Failure(lostConnectionMessage(QStringLiteral("The transaction was not saved.")));
+        throw Failure(messages::connectionLost());
     // The new session knows none of the old one's prepared statements.
     m_prepared.clear();
     PQreset(m_connection.get());
     if (PQstatus(m_connection.get()) != CONNECTION_OK)
-        throw Failure(lostConnectionMessage(firstLine(PQerrorMessage(m_connection.get()))));
+        throw Failure(messages::serverUnreachable());
+}
+
+bool PostgresBackend::isLost() const
+{
+    return PQstatus(m_connection.get()) != CONNECTION_OK;
 }
 
 void PostgresBackend::check(const Result& result) const
@@ -284,9 +288,14 @@ void PostgresBackend::check(const Result& result) const
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
         return;
     const char* primary = result ? PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    if (PQstatus(m_connection.get()) != CONNECTION_OK)
-        throw Failure(
-            lostConnectionMessage(primary ? firstLine(primary) : firstLine(PQerrorMessage(m_connection.get()))));
+    const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+    // libpq's own words for a lost session ("server closed the connection
+    // unexpectedly", "terminating connection due to administrator command")
+    // tell a user nothing they can act on.
+    if (isLost() || sessionEnded(state))
+        throw Failure(messages::connectionLost());
+    if (brokenOffForAnother(state))
+        throw Failure(messages::vaultBusy());
     if (primary)
         throw Failure(QString::fromUtf8(primary));
     const QString message = QString::fromUtf8(PQerrorMessage(m_connection.get())).trimmed();
@@ -356,6 +365,20 @@ QList<Row> PostgresBackend::rowsOf(const Result& result) const
     return rows;
 }
 
+PostgresBackend::Result PostgresBackend::retriedOnce(const std::function<Result()>& call)
+{
+    try {
+        return call();
+    } catch (const Failure&) {
+        // A session the server ended while it sat idle is only noticed when
+        // it is used again; then a fresh one is made at once, so that the
+        // user's next action after a server restart does not fail as well.
+        if (m_inTransaction || !isLost())
+            throw;
+    }
+    return call();
+}
+
 void PostgresBackend::beginTransaction()
 {
     if (m_inTransaction)
@@ -369,19 +392,27 @@ void PostgresBackend::commit()
 {
     if (!m_inTransaction)
         throw Failure(messages::noTransactionToCommit());
+    // Nothing was sent yet: there is nothing to keep.
     if (std::exchange(m_beginPending, false)) {
         m_inTransaction = false;
         return;
     }
+    // Known lost before anything was sent: nothing of the transaction was kept.
+    if (isLost())
+        throw Failure(messages::connectionLost());
     Result result(nullptr);
     try {
         result = execute("COMMIT");
     } catch (const Failure&) {
         // A lost connection leaves the transaction for rollback() to close; a
         // refused commit has ended it on the server already.
-        if (PQstatus(m_connection.get()) == CONNECTION_OK)
+        if (!isLost()) {
             m_inTransaction = false;
-        throw;
+            throw;
+        }
+        // The commit may have been carried out just before the connection
+        // went; only the server knows.
+        throw Failure(messages::connectionLostWhileSaving());
     }
     m_inTransaction = false;
     // The server answers a commit of a failed transaction by rolling it back,
@@ -408,14 +439,18 @@ QList<Row> PostgresBackend::readTable(VaultTable table)
 {
     switch (table) {
     case VaultTable::UserTable:
-        return rowsOf(query("SELECT user_id, user_call_name, user_name, user_password, user_security_level,"
-                            " user_department, user_id2, \"timestamp\""
-                            " FROM usertable ORDER BY user_id"));
+        return rowsOf(retriedOnce([&] {
+            return query("SELECT user_id, user_call_name, user_name, user_password, user_security_level,"
+                         " user_department, user_id2, \"timestamp\""
+                         " FROM usertable ORDER BY user_id");
+        }));
     case VaultTable::Category:
-        return rowsOf(query("SELECT c.category_no, c.category_description, c.category_security_level,"
-                            " c.user_id, c.\"timestamp\", left(u.user_call_name, 25) AS username"
-                            " FROM category AS c LEFT JOIN usertable AS u ON u.user_id = c.user_id"
-                            " ORDER BY c.category_no"));
+        return rowsOf(retriedOnce([&] {
+            return query("SELECT c.category_no, c.category_description, c.category_security_level,"
+                         " c.user_id, c.\"timestamp\", left(u.user_call_name, 25) AS username"
+                         " FROM category AS c LEFT JOIN usertable AS u ON u.user_id = c.user_id"
+                         " ORDER BY c.category_no");
+        }));
     }
     throw Failure(QStringLiteral("Unknown vault table."));
 }
@@ -449,22 +484,37 @@ QList<Row> PostgresBackend::callProcedure(const QString& name, const QList<Argum
     // one of other result columns is refused once ("cached plan must not
     // change result type"); it is prepared afresh and the call, undone
     // already, runs again.
-    for (int attempt = 0;; ++attempt) {
-        const QByteArray statement = preparedStatement(sql, parameters);
-        Result result =
-            m_inTransaction ? runPreparedInSavepoint(statement, parameters) : runPrepared(statement, parameters);
-        const ExecStatusType status = PQresultStatus(result.get());
-        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && attempt == 0 &&
-            PQstatus(m_connection.get()) == CONNECTION_OK) {
-            const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
-            if (state && (std::strcmp(state, "0A000") == 0 || std::strcmp(state, "26000") == 0)) {
-                forgetPreparedStatement(sql, parameters);
-                continue;
+    const auto run = [&]() -> QList<Row> {
+        for (int attempt = 0;; ++attempt) {
+            const QByteArray statement = preparedStatement(sql, parameters);
+            Result result =
+                m_inTransaction ? runPreparedInSavepoint(statement, parameters) : runPrepared(statement, parameters);
+            const ExecStatusType status = PQresultStatus(result.get());
+            if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && attempt == 0 && !isLost()) {
+                const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+                if (state && (std::strcmp(state, "0A000") == 0 || std::strcmp(state, "26000") == 0)) {
+                    forgetPreparedStatement(sql, parameters);
+                    continue;
+                }
             }
+            check(result);
+            return rowsOf(result);
         }
-        check(result);
-        return rowsOf(result);
+    };
+    // A session the server ended while it sat idle shows only when it is used
+    // again. A call that opens the transaction, or a query outside one, has
+    // changed nothing on it, so it is sent once more on a fresh session and
+    // the user's next action after a server restart works.
+    const bool opensTransaction = m_inTransaction && m_beginPending;
+    const bool mayRepeat = opensTransaction || (!m_inTransaction && function.startsWith(QLatin1String("usp_q_")));
+    try {
+        return run();
+    } catch (const Failure&) {
+        if (!mayRepeat || !isLost())
+            throw;
     }
+    m_beginPending = opensTransaction;
+    return run();
 }
 
 QByteArray PostgresBackend::preparedStatement(const QByteArray& sql, const Parameters& parameters)
@@ -500,7 +550,7 @@ PostgresBackend::Result PostgresBackend::runPreparedInSavepoint(const QByteArray
 {
     pg_conn* const connection = m_connection.get();
     if (PQenterPipelineMode(connection) != 1)
-        throw Failure(lostConnectionMessage(firstLine(PQerrorMessage(connection))));
+        throw Failure(messages::connectionLost());
     const auto command = [&](const char* sql) {
         return PQsendQueryParams(connection, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
     };
@@ -535,9 +585,7 @@ PostgresBackend::Result PostgresBackend::runPreparedInSavepoint(const QByteArray
             refused = std::move(result);
     }
     if (!synced) {
-        const QString detail = firstLine(PQerrorMessage(connection));
-        throw Failure(
-            lostConnectionMessage(detail.isEmpty() ? QStringLiteral("The transaction was not saved.") : detail));
+        throw Failure(messages::connectionLost());
     }
     PQexitPipelineMode(connection);
     if (refused)
@@ -549,6 +597,11 @@ PostgresBackend::Result PostgresBackend::runPreparedInSavepoint(const QByteArray
         Result undo(PQexec(connection, "ROLLBACK TO SAVEPOINT tessivar_call; RELEASE SAVEPOINT tessivar_call"));
     }
     return call;
+}
+
+QList<Row> PostgresBackend::inspect(const QString& sql, const QList<Argument>& arguments)
+{
+    return rowsOf(query(sql.toUtf8().constData(), Parameters(arguments)));
 }
 
 int PostgresBackend::schemaVersion()

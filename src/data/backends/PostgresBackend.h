@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <functional>
+
 #include <memory>
 
 struct pg_conn;
@@ -34,6 +36,7 @@ public:
 
     QList<Row> readTable(VaultTable table) override;
     QList<Row> callProcedure(const QString& name, const QList<Argument>& arguments) override;
+    QList<Row> inspect(const QString& sql, const QList<Argument>& arguments = {}) override;
 
     int schemaVersion() override;
     void applySchemaStep(int version, const QString& script) override;
@@ -74,6 +77,10 @@ private:
     Result query(const char* sql);
     // Throws for a result that is not a success.
     void check(const Result& result) const;
+    bool isLost() const;
+    // Runs a call that changes nothing; when it fails outside a transaction
+    // because the session had ended, runs it once more on a new one.
+    Result retriedOnce(const std::function<Result()>& call);
     QList<Row> rowsOf(const Result& result) const;
 
     Connection m_connection;

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -108,6 +109,7 @@ SqliteBackend::SqliteBackend(const QString& path, Open open)
     if (open == Open::Create)
         createOwnerOnly(path, file);
     const int flags = open == Open::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    m_readOnly = open == Open::ReadOnly;
     if (sqlite3_open_v2(file.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
         const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
@@ -126,7 +128,7 @@ SqliteBackend::SqliteBackend(const QString& path, Open open)
         execute("PRAGMA foreign_keys = ON");
         // The timeout lets a writer wait for another's commit instead of
         // failing at once.
-        sqlite3_busy_timeout(m_db, 10000);
+        setBusyTimeout(10000);
         // Innocuous: the name index's triggers call it, also where the
         // schema is not trusted.
         if (sqlite3_create_function_v2(m_db, "tessivar_fold_case", 1,
@@ -191,20 +193,41 @@ void SqliteBackend::execute(const char* sql)
     SqliteStatement(*m_statements, sql).run();
 }
 
+void SqliteBackend::setBusyTimeout(int milliseconds)
+{
+    sqlite3_busy_timeout(m_db, milliseconds);
+}
+
+// A transaction takes the write lock when its first call runs, not here: the
+// New button's batch begins before its file dialog opens, and holding the
+// lock meanwhile would make every other program's change wait for the user.
+// It takes the lock before it reads anything: a transaction that read first
+// and then wants to write cannot wait for another writer (its snapshot would
+// be stale afterwards), so SQLite refuses it at once instead of waiting.
 void SqliteBackend::beginTransaction()
 {
     if (m_inTransaction)
         throw Failure(messages::transactionAlreadyOpen());
-    execute("BEGIN");
     m_inTransaction = true;
+    m_begun = false;
+}
+
+void SqliteBackend::ensureBegun()
+{
+    if (!m_inTransaction || m_begun)
+        return;
+    execute(m_readOnly ? "BEGIN" : "BEGIN IMMEDIATE");
+    m_begun = true;
 }
 
 void SqliteBackend::commit()
 {
     if (!m_inTransaction)
         throw Failure(messages::noTransactionToCommit());
-    execute("COMMIT");
+    if (m_begun)
+        execute("COMMIT");
     m_inTransaction = false;
+    m_begun = false;
 }
 
 void SqliteBackend::rollback()
@@ -212,13 +235,15 @@ void SqliteBackend::rollback()
     if (!m_inTransaction)
         throw Failure(messages::noTransactionToRollBack());
     m_inTransaction = false;
+    const bool begun = std::exchange(m_begun, false);
     // SQLite may already have rolled back on its own (for example after a full disk).
-    if (!sqlite3_get_autocommit(m_db))
+    if (begun && !sqlite3_get_autocommit(m_db))
         execute("ROLLBACK");
 }
 
 QList<Row> SqliteBackend::readTable(VaultTable table)
 {
+    ensureBegun();
     using K = FieldKind;
     if (table == VaultTable::UserTable) {
         SqliteStatement select(*m_statements,
@@ -242,13 +267,23 @@ QList<Row> SqliteBackend::callProcedure(const QString& name, const QList<Argumen
     if (arguments.size() != argumentCount)
         throw Failure(messages::wrongArgumentCount(name, argumentCount, arguments.size()));
     requireStorableText(arguments);
-    execute("SAVEPOINT procedure_call");
+    // A change outside a transaction is one of its own, which takes the write
+    // lock first for the reason given at beginTransaction().
+    const bool ownTransaction =
+        !m_inTransaction && !m_readOnly && !name.startsWith(QLatin1String("usp_q_"), Qt::CaseInsensitive);
+    ensureBegun();
+    execute(ownTransaction ? "BEGIN IMMEDIATE" : "SAVEPOINT procedure_call");
     try {
         QList<Row> result = (this->*procedure)(arguments);
-        execute("RELEASE procedure_call");
+        execute(ownTransaction ? "COMMIT" : "RELEASE procedure_call");
         return result;
     } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK TO procedure_call; RELEASE procedure_call", nullptr, nullptr, nullptr);
+        if (ownTransaction) {
+            if (!sqlite3_get_autocommit(m_db))
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        } else {
+            sqlite3_exec(m_db, "ROLLBACK TO procedure_call; RELEASE procedure_call", nullptr, nullptr, nullptr);
+        }
         throw;
     }
 }
@@ -256,6 +291,20 @@ QList<Row> SqliteBackend::callProcedure(const QString& name, const QList<Argumen
 int SqliteBackend::keptStatementCount() const
 {
     return m_statements->size();
+}
+
+QList<Row> SqliteBackend::inspect(const QString& sql, const QList<Argument>& arguments)
+{
+    // Inside a transaction the statement belongs to it, so that a check sees
+    // one moment of the vault.
+    ensureBegun();
+    SqliteStatement statement(m_db, sql);
+    for (int index = 0; index < arguments.size(); ++index)
+        statement.bind(index + 1, arguments[index]);
+    QList<Row> rows;
+    while (statement.step())
+        rows.append(statement.storedRow());
+    return rows;
 }
 
 int SqliteBackend::schemaVersion()

@@ -33,8 +33,13 @@ public:
     void rollback() override;
     bool inTransaction() const override { return m_inTransaction; }
 
+    // How long a write waits for another program's change to finish before it
+    // fails with data::messages::vaultBusy(); 10 s unless set.
+    void setBusyTimeout(int milliseconds);
+
     QList<Row> readTable(VaultTable table) override;
     QList<Row> callProcedure(const QString& name, const QList<Argument>& arguments) override;
+    QList<Row> inspect(const QString& sql, const QList<Argument>& arguments = {}) override;
 
     int schemaVersion() override;
     void applySchemaStep(int version, const QString& script) override;
@@ -47,6 +52,9 @@ private:
     using Procedure = QList<Row> (SqliteBackend::*)(const Arguments&);
 
     void execute(const char* sql);
+    // Starts the open transaction on the file at its first use; see
+    // beginTransaction().
+    void ensureBegun();
     QByteArray nextRowVersion();
 
     QList<Row> insertUser(const Arguments& a);
@@ -82,6 +90,8 @@ private:
     sqlite3* m_db = nullptr;
     std::unique_ptr<SqliteStatementCache> m_statements;
     bool m_inTransaction = false;
+    bool m_begun = false; // the open transaction holds the write lock
+    bool m_readOnly = false;
     std::optional<bool> m_hasNameIndex;
     QHash<QString, std::pair<Procedure, int>> m_procedures; // with its argument count
 };

@@ -1,6 +1,7 @@
 #include "data/backends/SqliteStatement.h"
 
 #include "data/ValueConversion.h"
+#include "data/VaultMessages.h"
 #include "platform/Failure.h"
 
 #include <QTimeZone>
@@ -36,10 +37,27 @@ QDateTime parseUtc(const char* text, int length)
 
 void throwSqliteFailure(sqlite3* db, const QString& context)
 {
-    const int code = sqlite3_errcode(db);
-    QString message = QString::fromUtf8(sqlite3_errmsg(db));
-    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-        message = QStringLiteral("The vault is busy with another user's change; try again. (%1)").arg(message);
+    // The engine's own words ("database is locked", "disk I/O error") mean
+    // nothing to a user; the ones a user can act on are said plainly.
+    QString message;
+    switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        message = messages::vaultBusy();
+        break;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        message = messages::vaultReadOnly();
+        break;
+    case SQLITE_FULL:
+        message = messages::vaultDiskFull();
+        break;
+    case SQLITE_IOERR:
+        message = messages::vaultFileFault();
+        break;
+    default:
+        message = QString::fromUtf8(sqlite3_errmsg(db));
+    }
     throw Failure(context.isEmpty() ? message : context + QStringLiteral(": ") + message);
 }
 
@@ -209,6 +227,32 @@ QVariant SqliteStatement::column(int index, FieldKind kind) const
     }
     }
     return {};
+}
+
+Row SqliteStatement::storedRow() const
+{
+    Row row;
+    const int count = sqlite3_column_count(m_statement);
+    row.reserve(count);
+    for (int index = 0; index < count; ++index) {
+        switch (sqlite3_column_type(m_statement, index)) {
+        case SQLITE_INTEGER:
+            row.append(qint64(sqlite3_column_int64(m_statement, index)));
+            break;
+        case SQLITE_FLOAT:
+            row.append(sqlite3_column_double(m_statement, index));
+            break;
+        case SQLITE_TEXT:
+            row.append(column(index, FieldKind::Text));
+            break;
+        case SQLITE_BLOB:
+            row.append(column(index, FieldKind::Blob));
+            break;
+        default:
+            row.append(QVariant());
+        }
+    }
+    return row;
 }
 
 QList<Row> SqliteStatement::rows(const QList<FieldKind>& kinds)

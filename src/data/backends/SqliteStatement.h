@@ -9,8 +9,8 @@ struct sqlite3_stmt;
 
 namespace data {
 
-// Throws the connection's last error as a readable failure; a busy vault is
-// said to be busy so the user knows to try again.
+// Throws the connection's last error as a readable failure; a busy, read-only,
+// full or failing vault is said to be so in the words of data::messages.
 [[noreturn]] void throwSqliteFailure(sqlite3* db, const QString& context = {});
 
 // Statements prepared once per connection, one per SQL text: preparing
@@ -66,6 +66,9 @@ public:
     void run();
 
     QVariant column(int index, FieldKind kind) const;
+    // The current row, each value as SQLite stores it: qint64, double,
+    // QString, QByteArray or null.
+    Row storedRow() const;
     // The remaining rows, one value per kind.
     QList<Row> rows(const QList<FieldKind>& kinds);
 

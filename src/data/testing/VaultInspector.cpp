@@ -82,6 +82,24 @@ QString VaultInspector::scalar(const QString& sql)
     return result.isEmpty() || result.first().isEmpty() ? QString() : result.first().first();
 }
 
+void VaultInspector::execute(const QString& sql)
+{
+    const QByteArray text = sql.toUtf8();
+    if (m_handle->sqlite) {
+        char* error = nullptr;
+        if (sqlite3_exec(m_handle->sqlite, text.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const QString message = QString::fromUtf8(error);
+            sqlite3_free(error);
+            throw Failure(message);
+        }
+        return;
+    }
+    std::unique_ptr<PGresult, decltype(&PQclear)> answer(PQexec(m_handle->postgres, text.constData()), &PQclear);
+    const ExecStatusType status = PQresultStatus(answer.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw Failure(QString::fromUtf8(PQerrorMessage(m_handle->postgres)));
+}
+
 QStringList VaultInspector::document(int documentNo)
 {
     const QList<QStringList> result =

@@ -20,6 +20,9 @@ public:
 
     QList<QStringList> rows(const QString& sql);
     QString scalar(const QString& sql);
+    // Runs statements that change the vault behind the program's back (on
+    // SQLite without foreign-key enforcement), to make a broken vault.
+    void execute(const QString& sql);
 
     // Document_Filename, Document_Status, Document_File_Size, User_ID, Category_No
     QStringList document(int documentNo);

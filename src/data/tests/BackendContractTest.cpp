@@ -1413,7 +1413,7 @@ void BackendContractTest::lostConnection()
         QCOMPARE(terminated, QStringLiteral("1"));
 
         const QString lost = failureOf([&] { addCategory(QStringLiteral("after"), 1); });
-        QVERIFY2(lost.startsWith(QStringLiteral("The connection to the database server was lost.")), qPrintable(lost));
+        QCOMPARE(lost, data::messages::connectionLost());
         if (inTransaction) {
             // The rest of a lost transaction must not be saved on a new connection.
             QVERIFY(!failureOf([&] { addCategory(QStringLiteral("after"), 1); }).isEmpty());

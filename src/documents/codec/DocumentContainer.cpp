@@ -4,6 +4,7 @@
 #include "documents/codec/FileHandle.h"
 #include "platform/Failure.h"
 
+#include <QFile>
 #include <QtEndian>
 
 #include <libdeflate.h>
@@ -95,6 +96,9 @@ platform::Failure decodeFailure()
 
 // Raised inside the writer for a read that failed; the caller knows the path.
 struct ReadFailed {};
+// Raised inside the expander when fewer bytes reached the file than were
+// given (a full disk, a size limit).
+struct WriteFailed {};
 
 // Memory that is only ever written before it is read: left uninitialised so
 // that pages the compressor never reaches are never touched.
@@ -579,7 +583,7 @@ private:
             if (written < 0 && errno == EINTR)
                 continue;
             if (written <= 0)
-                throw streamWriteError();
+                throw WriteFailed{};
             bytes += written;
             size -= std::size_t(written);
         }
@@ -590,7 +594,7 @@ private:
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return m_pending == nullptr; });
         if (m_failed)
-            throw streamWriteError();
+            throw WriteFailed{};
     }
 
     void loop()
@@ -605,7 +609,7 @@ private:
                 bool failed = false;
                 try {
                     write(m_pending, m_pendingSize);
-                } catch (const platform::Failure&) {
+                } catch (const WriteFailed&) {
                     failed = true;
                 }
                 lock.lock();
@@ -675,6 +679,8 @@ void compressFile(const QString& path, QByteArray& container, const WriterSettin
     }
 }
 
+void expandInto(FileHandle& file, const QByteArray& container);
+
 void expandToFile(const QString& path, const QByteArray& container)
 {
     FileHandle file = FileHandle::openForWriting(path);
@@ -698,6 +704,21 @@ void expandToFile(const QString& path, const QByteArray& container)
             throw cannotCreate(path);
     }
 
+    try {
+        expandInto(file, container);
+    } catch (const WriteFailed&) {
+        // A file cut short by a full disk must not pass for the document:
+        // it goes, and the failure says why.
+        ::unlink(QFile::encodeName(path).constData());
+        throw streamWriteError();
+    }
+}
+
+// Decodes container into the open, empty file; throws WriteFailed when the
+// file takes fewer bytes than given, and the decode failure for a container
+// that is not exactly one valid zlib stream (what was decoded stays).
+void expandInto(FileHandle& file, const QByteArray& container)
+{
     // zlib's wrapper is read here and the deflate data by zlib, so that the
     // Adler-32 is summed by libdeflate, several times faster than zlib's.
     const auto* data = reinterpret_cast<const Bytef*>(container.constData());
@@ -747,7 +768,7 @@ void expandToFile(const QString& path, const QByteArray& container)
     }
 
     if (!file.close())
-        throw streamWriteError();
+        throw WriteFailed{};
 }
 
 } // namespace
@@ -780,6 +801,44 @@ void codec::compressFileToContainer(const QString& path, QByteArray& container, 
         compressFile(path, container, settings);
     } catch (...) {
         rethrowAsFailure();
+    }
+}
+
+std::optional<quint64> ExpandedSizeOf(const QByteArray& container)
+{
+    const auto* data = reinterpret_cast<const Bytef*>(container.constData());
+    const quint64 total = quint64(container.size());
+    if (total < sizeof ZlibHeader || !isZlibHeader(data[0], data[1]))
+        return std::nullopt;
+    z_stream stream = {};
+    if (inflateInit2(&stream, -15) != Z_OK)
+        throw platform::Failure(QStringLiteral("Out of memory"));
+    const std::unique_ptr<z_stream, int (*)(z_stream*)> inflater(&stream, inflateEnd);
+    std::vector<std::uint8_t> buffer(ExpandBufferSize);
+    std::uint32_t adler = 1;
+    quint64 size = 0;
+    quint64 fed = sizeof ZlibHeader;
+    for (;;) {
+        if (stream.avail_in == 0 && fed < total) {
+            const quint64 slice = std::min<quint64>(total - fed, quint64(1) << 30);
+            stream.next_in = const_cast<Bytef*>(data + fed);
+            stream.avail_in = uInt(slice);
+            fed += slice;
+        }
+        stream.next_out = buffer.data();
+        stream.avail_out = uInt(buffer.size());
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        const std::size_t produced = buffer.size() - stream.avail_out;
+        adler = std::uint32_t(libdeflate_adler32(adler, buffer.data(), produced));
+        size += produced;
+        if (result == Z_STREAM_END) {
+            const quint64 end = fed - stream.avail_in;
+            if (total - end != 4 || qFromBigEndian<quint32>(data + end) != adler)
+                return std::nullopt;
+            return size;
+        }
+        if (result != Z_OK)
+            return std::nullopt;
     }
 }
 

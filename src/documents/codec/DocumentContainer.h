@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <optional>
 
 // A document container is the complete content of one file as exactly one
 // zlib stream (RFC 1950, window bits 15), with nothing of our own around it.
@@ -32,10 +33,16 @@ void CompressFileToContainer(const QString& path, QByteArray& container,
 // holding an exclusive lock while it is written. Fails with
 // "Cannot create file <path>" when the file cannot be created or another
 // program holds it locked, "Stream write error" when fewer bytes reach the
-// file than were given, and "error" when container is not exactly one valid
-// zlib stream (cut short, damaged, or followed by other bytes); the file then
-// keeps what was written before the fault showed.
+// file than were given (a full disk; the cut-short file is deleted, so that
+// it never passes for the document), and "error" when container is not
+// exactly one valid zlib stream (cut short, damaged, or followed by other
+// bytes); the file then keeps what was written before the fault showed.
 void ExpandContainerToFile(const QString& path, const QByteArray& container);
+
+// Reads container as ExpandContainerToFile does, writing nothing: the
+// number of bytes of its content, or nothing when it is not exactly one
+// valid zlib stream. Beyond the container it holds one small buffer.
+std::optional<quint64> ExpandedSizeOf(const QByteArray& container);
 
 namespace codec {
 

@@ -248,6 +248,7 @@ private Q_SLOTS:
         const QString target = pathOf(QStringLiteral("target.bin"));
         documents::ExpandContainerToFile(target, container);
         QVERIFY(readFile(target) == content);
+        QCOMPARE(documents::ExpandedSizeOf(container), std::optional<quint64>(quint64(content.size())));
     }
 
     // Both levels write one standard zlib stream whose header states the
@@ -437,6 +438,7 @@ private Q_SLOTS:
         const QByteArray content = sampleText(1500000, 7);
         const QString target = pathOf(QStringLiteral("target.txt"));
         QCOMPARE(failureOf([&] { documents::ExpandContainerToFile(target, container); }), QStringLiteral("error"));
+        QCOMPARE(documents::ExpandedSizeOf(container), std::nullopt);
         const QByteArray kept = readFile(target);
         QVERIFY2(kept.size() >= leastKept, qPrintable(QString::number(kept.size())));
         QVERIFY(kept.startsWith(content.left(leastKept)));
@@ -546,21 +548,36 @@ private Q_SLOTS:
     }
 
     // A full disk shows as writes that stop short; a file size limit makes
-    // the same happen without filling a disk.
+    // the same happen without filling a disk. The cut-short file must not
+    // pass for the document afterwards, whether it was new or replaced one.
+    void shortWriteIsAStreamWriteError_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("fileThere");
+        QTest::newRow("written at once, new file") << 200000 << false;
+        QTest::newRow("written by the writer thread, new file") << (1 << 20) << false;
+        QTest::newRow("replacing a file") << (1 << 20) << true;
+    }
+
     void shortWriteIsAStreamWriteError()
     {
-        const QByteArray content = sampleRandom(1 << 20, 10);
+        QFETCH(int, size);
+        QFETCH(bool, fileThere);
+        const QByteArray content = sampleRandom(size, 10);
         const QByteArray container = zlibCompress(content, 1, 15);
         const QString target = pathOf(QStringLiteral("full.bin"));
+        if (fileThere)
+            QVERIFY(writeFile(target, "the earlier export"));
         {
-            FileSizeLimit limit(300000);
+            FileSizeLimit limit(150000);
             QVERIFY(limit.active());
             QCOMPARE(failureOf([&] { documents::ExpandContainerToFile(target, container); }),
                      QStringLiteral("Stream write error"));
         }
-        const QByteArray kept = readFile(target);
-        QCOMPARE(kept.size(), qsizetype(300000));
-        QVERIFY(content.startsWith(kept));
+        QVERIFY(!QFileInfo::exists(target));
+        // With room again, the same call writes the whole file.
+        documents::ExpandContainerToFile(target, container);
+        QVERIFY(readFile(target) == content);
     }
 };
 
