@@ -12,6 +12,8 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <utility>
+
 namespace documents {
 
 using platform::Failure;
@@ -20,19 +22,59 @@ namespace {
 
 const QString ContainerField = QStringLiteral("Document_Container");
 
-// Takes the single row's container out of an open content query and closes
-// the query, so that the result set does not keep the content alive after
-// the step that needs it.
-QByteArray takeContainer(data::StoredProcedure& query, const QString& missing)
-{
-    if (query.isEmpty()) {
-        query.close();
-        throw Failure(missing);
+// Contents travel to and from the vault in chunks of this size: far below
+// what one value may hold on either engine, and small enough that the
+// client and the server each keep only a few of them in memory, whatever
+// the file's size.
+constexpr std::size_t ContainerChunkSize = std::size_t(4) << 20;
+
+// The chunks of one content, read one at a time with usp_q_Container_Chunk.
+// The first is read by the step that opened the query; each is taken out of
+// the result and the query closed, so that no result keeps a chunk alive.
+class VaultChunks : public ContainerSource {
+public:
+    VaultChunks(data::StoredProcedure& query, QString missing) : m_query(query), m_missing(std::move(missing)) {}
+
+    QByteArray next() override
+    {
+        if (m_last)
+            return {};
+        if (m_chunkNo > 0) {
+            m_query.setParam(data::params::usp_q_Container_Chunk::ii_Chunk_No, m_chunkNo);
+            m_query.open();
+            ProcessPendingEvents();
+        }
+        if (m_query.isEmpty()) {
+            m_query.close();
+            // A content that ends before its last chunk reads as cut short.
+            if (m_chunkNo == 0)
+                throw Failure(m_missing);
+            m_last = true;
+            return {};
+        }
+        m_query.first();
+        QByteArray chunk = m_query.value(QStringLiteral("Chunk")).toByteArray();
+        m_last = m_query.value(QStringLiteral("Last_Chunk")).toInt() != 0;
+        m_query.close();
+        ++m_chunkNo;
+        return chunk;
     }
-    query.first();
-    QByteArray container = query.value(ContainerField).toByteArray();
+
+private:
+    data::StoredProcedure& m_query;
+    QString m_missing;
+    int m_chunkNo = 0;
+    bool m_last = false;
+};
+
+void openContainerChunks(data::StoredProcedure& query, const QVariant& documentNo, const QVariant& logNo)
+{
+    using P = data::params::usp_q_Container_Chunk;
     query.close();
-    return container;
+    query.setParam(P::ii_Document_No, documentNo);
+    query.setParam(P::ii_Log_No, logNo);
+    query.setParam(P::ii_Chunk_No, 0);
+    query.open();
 }
 
 // Runs a procedure that carries a document container, then drops the
@@ -60,19 +102,47 @@ DocumentProcedures::DocumentProcedures(data::TDataModule1& dataModule, Session s
       m_session(std::move(session))
 {}
 
+QVariant DocumentProcedures::storeContent(const QString& path, QByteArray& whole, CompressionLevel level)
+{
+    using P = data::params::usp_i_Container_Chunk;
+    data::StoredProcedure& proc = m_dm.usp_i_Container_Chunk;
+    QVariant containerId;
+    int chunkNo = 0;
+    const auto store = [&](const QByteArray& chunk) {
+        proc.close();
+        proc.setParam(P::ii_Container_ID, containerId);
+        proc.setParam(P::ii_Chunk_No, chunkNo);
+        proc.setParam(P::iim_Chunk, chunk);
+        executeWithContainer(proc, P::iim_Chunk);
+        containerId = proc.param(P::oi_Container_ID);
+        ++chunkNo;
+        ProcessPendingEvents();
+    };
+    ChunkedContainerWriter writer(ContainerChunkSize, store);
+    CompressFileToContainer(path, writer, level);
+    if (writer.storedChunks() == 0) {
+        whole = writer.pending();
+        return {};
+    }
+    store(writer.pending());
+    return containerId;
+}
+
 NewDocument DocumentProcedures::AddNewDocument(const QString& path)
 {
+    // usp_i_Document_Chunked takes the same parameters, the content's id in
+    // place of the content.
     using P = data::params::usp_i_Document;
-    data::StoredProcedure& proc = m_dm.usp_i_Document;
+    static_assert(int(P::iim_Document_Container) == int(data::params::usp_i_Document_Chunked::ii_Container_ID));
+    QByteArray whole;
+    const QVariant containerId = storeContent(path, whole, CompressionLevel::Best);
+    const bool chunked = !containerId.isNull();
+    data::StoredProcedure& proc = chunked ? m_dm.usp_i_Document_Chunked : m_dm.usp_i_Document;
     proc.close();
     proc.setParam(P::ii_Category_No, m_session.categoryNo());
     proc.setParam(P::ivc_Document_Filename, LocalFileName(path));
     proc.setParam(P::ivc_Document_Status, QStringLiteral("NEW"));
-    {
-        QByteArray container;
-        CompressFileToContainer(path, container);
-        proc.setParam(P::iim_Document_Container, container);
-    }
+    proc.setParam(P::iim_Document_Container, chunked ? containerId : QVariant(std::exchange(whole, QByteArray())));
     proc.setParam(P::ii_User_ID, m_session.userId);
     ProcessPendingEvents();
     const QString sizeText = FormatFileSize(FileSizeOf(path));
@@ -124,10 +194,7 @@ void DocumentProcedures::MarkDocumentOut(int documentNo, const QByteArray& rowVe
 
 void DocumentProcedures::OpenDocumentContainer(int documentNo)
 {
-    data::StoredProcedure& proc = m_dm.usp_q_Document_Container;
-    proc.close();
-    proc.setParam(data::params::usp_q_Document_Container::ii_Document_No, documentNo);
-    proc.open();
+    openContainerChunks(m_dm.usp_q_Container_Chunk, documentNo, QVariant());
 }
 
 void DocumentProcedures::ExportDocumentContainer(int documentNo, const QString& target, const QString& sizeText,
@@ -135,8 +202,8 @@ void DocumentProcedures::ExportDocumentContainer(int documentNo, const QString& 
 {
     WriteCheckOutLog(documentNo, sizeText, description);
     ProcessPendingEvents();
-    const QByteArray container = takeContainer(m_dm.usp_q_Document_Container,
-                                               QStringLiteral("Document %1 has no stored content.").arg(documentNo));
+    VaultChunks container(m_dm.usp_q_Container_Chunk,
+                          QStringLiteral("Document %1 has no stored content.").arg(documentNo));
     ExpandContainerToFile(target, container);
 }
 
@@ -155,16 +222,18 @@ void DocumentProcedures::AddImportListEntry(const QString& path, int documentNo)
 void DocumentProcedures::UpdateDocumentContainer(int documentNo, const QString& path, const QString& status,
                                                  const QString& sizeText)
 {
+    // usp_u_Document_Chunked takes the same parameters, the content's id in
+    // place of the content.
     using P = data::params::usp_u_Document;
-    data::StoredProcedure& proc = m_dm.usp_u_Document;
+    static_assert(int(P::iim_Document_Container) == int(data::params::usp_u_Document_Chunked::ii_Container_ID));
+    QByteArray whole;
+    const QVariant containerId = storeContent(path, whole, CompressionLevel::Best);
+    const bool chunked = !containerId.isNull();
+    data::StoredProcedure& proc = chunked ? m_dm.usp_u_Document_Chunked : m_dm.usp_u_Document;
     proc.close();
     proc.setParam(P::ii_Document_No, documentNo);
     proc.setParam(P::ivc_Document_Status, status);
-    {
-        QByteArray container;
-        CompressFileToContainer(path, container);
-        proc.setParam(P::iim_Document_Container, container);
-    }
+    proc.setParam(P::iim_Document_Container, chunked ? containerId : QVariant(std::exchange(whole, QByteArray())));
     proc.setParam(P::ivc_Document_File_Size, sizeText);
     proc.setParam(P::ii_User_ID, m_session.userId);
     proc.setParam(P::its_Timestamp, QVariant());
@@ -201,13 +270,9 @@ void DocumentProcedures::DeleteImportListEntry()
 
 void DocumentProcedures::ExportContentVersion(int logNo, const QString& target)
 {
-    data::StoredProcedure& proc = m_dm.usp_q_Log_Document_Container;
-    proc.close();
-    proc.setParam(data::params::usp_q_Log_Document_Container::ii_Log_No, logNo);
-    proc.open();
+    openContainerChunks(m_dm.usp_q_Container_Chunk, QVariant(), logNo);
     ProcessPendingEvents();
-    const QByteArray container =
-        takeContainer(proc, QStringLiteral("Log entry %1 keeps no stored content.").arg(logNo));
+    VaultChunks container(m_dm.usp_q_Container_Chunk, QStringLiteral("Log entry %1 keeps no stored content.").arg(logNo));
     ExpandContainerToFile(target, container);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/codec/DocumentContainer.h"
 #include "documents/operations/Session.h"
 
 #include <QByteArray>
@@ -40,8 +41,9 @@ QString fileSha256(const QString& path);
 // the windows do. Every one throws platform::Failure with the server's or
 // the file step's message.
 //
-// Document content passes through in memory only for the step that moves it;
-// the procedure parameter and the query that held it are cleared afterwards.
+// Document content passes through in memory only for the step that moves it,
+// a large one a chunk at a time; the procedure parameter and the query that
+// held it are cleared afterwards.
 class DocumentProcedures {
 public:
     DocumentProcedures(data::TDataModule1& dataModule, Session session);
@@ -114,6 +116,12 @@ public:
     void ExportContentVersion(int logNo, const QString& target);
 
 private:
+    // Compresses the file into the vault: a content that fits in one chunk
+    // comes back whole in `whole` (null result) for the caller to pass as
+    // before; a larger one is stored chunk by chunk while it is compressed,
+    // and its id comes back.
+    QVariant storeContent(const QString& path, QByteArray& whole, CompressionLevel level);
+
     data::TDataModule1& m_dm;
     Session m_session;
 };
