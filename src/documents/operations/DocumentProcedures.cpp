@@ -7,12 +7,14 @@
 #include "platform/Failure.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QDateTime>
 #include <QLocale>
 
+#include <memory>
 #include <utility>
+
+#include <openssl/evp.h>
 
 namespace documents {
 
@@ -322,10 +324,25 @@ QString fileSha256(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString()));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        throw Failure(QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString()));
-    return QString::fromLatin1(hash.result().toHex());
+    // OpenSSL's SHA-256 uses the processor's SHA instructions where it has
+    // them, several times faster than QCryptographicHash's; every check-out
+    // and check-in reads the whole file through it.
+    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> hash(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1)
+        throw Failure(QStringLiteral("Out of memory"));
+    QByteArray buffer(qsizetype(1) << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(buffer.data(), buffer.size());
+        if (got < 0)
+            throw Failure(QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString()));
+        if (got == 0)
+            break;
+        EVP_DigestUpdate(hash.get(), buffer.constData(), std::size_t(got));
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(hash.get(), digest, &length);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
 }
 
 void DocumentProcedures::RecordExportBase(int documentNo, const QString& path, std::optional<int> logNo)
