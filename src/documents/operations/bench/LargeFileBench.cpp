@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -242,8 +243,25 @@ void printRow(const char* backend, const char* kind, const char* operation, doub
 struct CodecTimes {
     double compress = 0;
     double expand = 0;
+    double durableCopy = 0;
     qint64 containerBytes = 0;
 };
+
+// cp and fsync: the least that storing the file's bytes once, durably, takes.
+double durableCopySeconds(const QString& file, const QString& folder)
+{
+    const QString copy = folder + QStringLiteral("/copy.bin");
+    const double seconds = measure({}, [&] {
+                               QFile::remove(copy);
+                               if (!QFile::copy(file, copy))
+                                   throw platform::Failure(QStringLiteral("cannot copy ") + file);
+                               QFile written(copy);
+                               written.open(QIODevice::ReadWrite);
+                               ::fsync(written.handle());
+                           }).seconds;
+    QFile::remove(copy);
+    return seconds;
+}
 
 CodecTimes codecAlone(const QString& file, const QString& folder)
 {
@@ -270,6 +288,7 @@ CodecTimes codecAlone(const QString& file, const QString& folder)
         QFile::remove(target);
     }
     QFile::remove(containerPath);
+    times.durableCopy = durableCopySeconds(file, folder);
     return times;
 }
 
@@ -376,6 +395,8 @@ int main(int argc, char** argv)
                         100.0 * double(codec.containerBytes) / double(size));
             std::printf("%-10s %-14s %-15s %8.1f s %8.0f MB/s\n", "codec", kind.name, "expand", codec.expand,
                         mb / codec.expand);
+            std::printf("%-10s %-14s %-15s %8.1f s %8.0f MB/s\n", "cp+fsync", kind.name, "copy", codec.durableCopy,
+                        mb / codec.durableCopy);
             runBackend(data::Provider::SQLite, "SQLite", kind.name, file, mb, codec, folder);
             if (data::testing::TestVault::postgresConfigured())
                 runBackend(data::Provider::PostgreSQL, "PostgreSQL", kind.name, file, mb, codec, folder);
