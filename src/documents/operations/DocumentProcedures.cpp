@@ -22,8 +22,6 @@ using platform::Failure;
 
 namespace {
 
-const QString ContainerField = QStringLiteral("Document_Container");
-
 // Contents travel to and from the vault in chunks of this size: far below
 // what one value may hold on either engine, and small enough that the
 // client and the server each keep only a few of them in memory, whatever
