@@ -126,13 +126,15 @@ LANGUAGE sql STABLE ROWS 1 AS $$
         ON c.container_id = source.container_id AND c.chunk_no = p_chunk_no;
 $$;
 
--- The two readers of whole contents join the chunks for their callers.
+-- The two readers of whole contents join the chunks for their callers; a
+-- value stored empty by a caller stays an empty value.
 CREATE OR REPLACE FUNCTION usp_q_document_container(p_document_no int)
 RETURNS TABLE (document_container bytea)
 LANGUAGE sql STABLE ROWS 1 AS $$
     SELECT CASE WHEN octet_length(k.document_container) > 0 THEN k.document_container
-                ELSE (SELECT string_agg(c.data, ''::bytea ORDER BY c.chunk_no)
-                        FROM container_chunk AS c WHERE c.container_id = k.container_id) END
+                ELSE coalesce((SELECT string_agg(c.data, ''::bytea ORDER BY c.chunk_no)
+                                 FROM container_chunk AS c WHERE c.container_id = k.container_id),
+                              ''::bytea) END
       FROM document AS d
       JOIN container AS k ON k.container_id = d.container_id
      WHERE d.document_no = p_document_no;
@@ -142,8 +144,9 @@ CREATE OR REPLACE FUNCTION usp_q_log_document_container(p_log_no int)
 RETURNS TABLE (document_container bytea)
 LANGUAGE sql STABLE ROWS 1 AS $$
     SELECT CASE WHEN octet_length(k.document_container) > 0 THEN k.document_container
-                ELSE (SELECT string_agg(c.data, ''::bytea ORDER BY c.chunk_no)
-                        FROM container_chunk AS c WHERE c.container_id = k.container_id) END
+                ELSE coalesce((SELECT string_agg(c.data, ''::bytea ORDER BY c.chunk_no)
+                                 FROM container_chunk AS c WHERE c.container_id = k.container_id),
+                              ''::bytea) END
       FROM logtable AS l
       JOIN container AS k ON k.container_id = l.container_id
      WHERE l.log_no = p_log_no;
