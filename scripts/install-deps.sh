@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
-  zlib1g-dev libdeflate-dev libsqlite3-dev libpq-dev libqpdf-dev libdtl-dev
+  zlib1g-dev libdeflate-dev libsqlite3-dev libpq-dev libqpdf-dev libdtl-dev libssl-dev
   fonts-crosextra-carlito fonts-liberation2
 )
 case "${1:-}" in

@@ -169,7 +169,23 @@ TDataModule1::TDataModule1(QObject* parent)
       usp_u_Document_Check_In_Unchanged(adoConKorrimad, QStringLiteral("usp_u_Document_Check_In_Unchanged;1"),
                                         {returnValue, in("@ii_Document_No", K::Integer), in("@ii_User_ID", K::Integer),
                                          in("@ivc_Log_Description", K::Text, 255), in("@ii_Category_No", K::Integer),
-                                         in("@ii_ImportList_No", K::Integer)})
+                                         in("@ii_ImportList_No", K::Integer)}),
+      usp_i_Container_Chunk(adoConKorrimad, QStringLiteral("usp_i_Container_Chunk;1"),
+                            {returnValue, in("@ii_Container_ID", K::Integer), in("@ii_Chunk_No", K::Integer),
+                             in("@iim_Chunk", K::Blob), inOut("@oi_Container_ID", K::Integer)}),
+      usp_i_Document_Chunked(adoConKorrimad, QStringLiteral("usp_i_Document_Chunked;1"),
+                             {returnValue, in("@ii_Category_No", K::Integer),
+                              in("@ivc_Document_Filename", K::Text, 255), in("@ivc_Document_Status", K::Text, 3),
+                              in("@ii_Container_ID", K::Integer), in("@ivc_Document_File_Size", K::Text, 20),
+                              in("@ii_User_ID", K::Integer), inOut("@oi_Document_No", K::Integer)}),
+      usp_u_Document_Chunked(adoConKorrimad, QStringLiteral("usp_u_Document_Chunked;1"),
+                             {returnValue, in("@ii_Document_No", K::Integer), in("@ivc_Document_Status", K::Text, 3),
+                              in("@ii_Container_ID", K::Integer), in("@ivc_Document_File_Size", K::Text, 20),
+                              in("@ii_User_ID", K::Integer), in("@its_Timestamp", K::Bytes, 8)}),
+      usp_q_Container_Chunk(adoConKorrimad, QStringLiteral("usp_q_Container_Chunk;1"),
+                            {returnValue, in("@ii_Document_No", K::Integer), in("@ii_Log_No", K::Integer),
+                             in("@ii_Chunk_No", K::Integer)},
+                            {field("Chunk", K::Blob), field("Last_Chunk", K::Integer)})
 {
     usp_q_Checked_Out_Documents.setKeyField(QStringLiteral("Document_No"));
     adotUser.setKeyField(QStringLiteral("User_ID"));

@@ -51,6 +51,11 @@ public:
     StoredProcedure usp_i_Export_Base;
     StoredProcedure usp_q_Export_Base;
     StoredProcedure usp_u_Document_Check_In_Unchanged;
+    // Added by vault version 5: contents of any size, in chunks.
+    StoredProcedure usp_i_Container_Chunk;
+    StoredProcedure usp_i_Document_Chunked;
+    StoredProcedure usp_u_Document_Chunked;
+    StoredProcedure usp_q_Container_Chunk;
 
     // Categories whose level is at or below the user's rank (level number
     // greater than or equal to the user's).

@@ -211,4 +211,55 @@ struct usp_u_Document_Check_In_Unchanged {
     static constexpr int inputCount = 5;
 };
 
+// Contents of any size (vault version 5 on): a content is sent in chunks
+// first, then the document is stored or checked in with the content's id;
+// it is read back one chunk at a time.
+struct usp_i_Container_Chunk {
+    enum : int {
+        ii_Container_ID = 1, // null for chunk 0: a new content
+        ii_Chunk_No,
+        iim_Chunk,
+        oi_Container_ID,
+    };
+    static constexpr int inputCount = 3;
+};
+
+// usp_i_Document with a content stored in chunks.
+struct usp_i_Document_Chunked {
+    enum : int {
+        ii_Category_No = 1,
+        ivc_Document_Filename,
+        ivc_Document_Status,
+        ii_Container_ID,
+        ivc_Document_File_Size,
+        ii_User_ID,
+        oi_Document_No,
+    };
+    static constexpr int inputCount = 6;
+};
+
+// usp_u_Document's check-in with a content stored in chunks.
+struct usp_u_Document_Chunked {
+    enum : int {
+        ii_Document_No = 1,
+        ivc_Document_Status,
+        ii_Container_ID,
+        ivc_Document_File_Size,
+        ii_User_ID,
+        its_Timestamp,
+    };
+    static constexpr int inputCount = 6;
+};
+
+// One chunk of a document's current content (Log_No null) or of the version
+// kept with a log entry; a content stored whole is its own chunk 0.
+struct usp_q_Container_Chunk {
+    enum : int {
+        ii_Document_No = 1,
+        ii_Log_No,
+        ii_Chunk_No,
+    };
+    static constexpr int inputCount = 3;
+};
+
 } // namespace data::params

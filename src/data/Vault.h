@@ -8,7 +8,7 @@
 namespace data {
 
 // The schema version this build of the program reads and writes.
-constexpr int currentSchemaVersion = 4;
+constexpr int currentSchemaVersion = 6;
 
 enum class OpenMode {
     ExistingVault, // the database must hold a vault (upgraded step by step if older)

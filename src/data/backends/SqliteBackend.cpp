@@ -177,6 +177,14 @@ SqliteBackend::SqliteBackend(const QString& path, Open open)
         {QStringLiteral("usp_q_export_base"), {&SqliteBackend::exportBase, params::usp_q_Export_Base::inputCount}},
         {QStringLiteral("usp_u_document_check_in_unchanged"),
          {&SqliteBackend::checkInUnchanged, params::usp_u_Document_Check_In_Unchanged::inputCount}},
+        {QStringLiteral("usp_i_container_chunk"),
+         {&SqliteBackend::insertContainerChunk, params::usp_i_Container_Chunk::inputCount}},
+        {QStringLiteral("usp_i_document_chunked"),
+         {&SqliteBackend::insertDocumentChunked, params::usp_i_Document_Chunked::inputCount}},
+        {QStringLiteral("usp_u_document_chunked"),
+         {&SqliteBackend::updateDocumentChunked, params::usp_u_Document_Chunked::inputCount}},
+        {QStringLiteral("usp_q_container_chunk"),
+         {&SqliteBackend::containerChunk, params::usp_q_Container_Chunk::inputCount}},
     };
 }
 
@@ -377,6 +385,35 @@ qint64 SqliteBackend::storeContainer(const QVariant& container)
     return sqlite3_last_insert_rowid(m_db);
 }
 
+QByteArray SqliteBackend::wholeContainer(const QVariant& containerId)
+{
+    SqliteStatement whole(*m_statements, "SELECT Document_Container FROM Container WHERE Container_ID = ?");
+    if (!whole.bind(1, FieldKind::Integer, containerId).step())
+        return {};
+    QByteArray container = whole.column(0, FieldKind::Blob).toByteArray();
+    if (!container.isEmpty())
+        return container;
+    SqliteStatement chunks(*m_statements, "SELECT Data FROM Container_Chunk WHERE Container_ID = ? ORDER BY Chunk_No");
+    chunks.bind(1, FieldKind::Integer, containerId);
+    while (chunks.step())
+        container.append(chunks.column(0, FieldKind::Blob).toByteArray());
+    return container;
+}
+
+void SqliteBackend::checkUnusedChunkedContainer(const Argument& containerId)
+{
+    SqliteStatement chunked(*m_statements, "SELECT 1 FROM Container k WHERE k.Container_ID = ?1 "
+                                  "AND length(k.Document_Container) = 0 "
+                                  "AND EXISTS (SELECT 1 FROM Container_Chunk c WHERE c.Container_ID = ?1)");
+    if (containerId.value.isNull() || !chunked.bind(1, FieldKind::Integer, containerId.value).step())
+        throw Failure(QStringLiteral("Content %1 does not exist or was not stored in chunks.")
+                          .arg(containerId.value.isNull() ? QStringLiteral("NULL") : containerId.value.toString()));
+    SqliteStatement used(*m_statements, "SELECT 1 WHERE EXISTS (SELECT 1 FROM Document WHERE Container_ID = ?1) "
+                               "OR EXISTS (SELECT 1 FROM LogTable WHERE Container_ID = ?1)");
+    if (used.bind(1, FieldKind::Integer, containerId.value).step())
+        throw Failure(QStringLiteral("Content %1 is in use and cannot be changed.").arg(containerId.value.toString()));
+}
+
 void SqliteBackend::dropUnusedContainer(const QVariant& containerId)
 {
     if (containerId.isNull())
@@ -493,7 +530,18 @@ QList<Row> SqliteBackend::updateCategory(const Arguments& a)
 
 QList<Row> SqliteBackend::insertDocument(const Arguments& a)
 {
+    return insertDocumentWith(a, false);
+}
+
+QList<Row> SqliteBackend::insertDocumentChunked(const Arguments& a)
+{
+    return insertDocumentWith(a, true);
+}
+
+QList<Row> SqliteBackend::insertDocumentWith(const Arguments& a, bool chunked)
+{
     using P = params::usp_i_Document;
+    static_assert(int(P::iim_Document_Container) == int(params::usp_i_Document_Chunked::ii_Container_ID));
     const Argument& categoryNo = argument(a, P::ii_Category_No);
     const Argument& fileName = argument(a, P::ivc_Document_Filename);
     const Argument& status = argument(a, P::ivc_Document_Status);
@@ -507,12 +555,17 @@ QList<Row> SqliteBackend::insertDocument(const Arguments& a)
     SqliteStatement category(*m_statements, "SELECT 1 FROM Category WHERE Category_No = ?");
     if (!category.bind(1, categoryNo).step())
         throw Failure(messages::doesNotExist(QStringLiteral("Category"), categoryNo.value.toLongLong()));
-    const QVariant containerId = container.value.isNull() ? QVariant() : QVariant(storeContainer(container.value));
-    SqliteStatement insert(*m_statements,
-                           QStringLiteral("INSERT INTO Document (Category_No, Document_Filename, "
-                                          "Document_Status, Container_ID, Document_File_Size, User_ID, "
-                                          "Last_Changed, \"Timestamp\") VALUES (?, ?, ?, ?, ?, ?, %1, ?)")
-                               .arg(QLatin1String(nowUtc)));
+    QVariant containerId;
+    if (chunked) {
+        checkUnusedChunkedContainer(container);
+        containerId = container.value;
+    } else if (!container.value.isNull()) {
+        containerId = storeContainer(container.value);
+    }
+    SqliteStatement insert(*m_statements, QStringLiteral("INSERT INTO Document (Category_No, Document_Filename, "
+                                                "Document_Status, Container_ID, Document_File_Size, User_ID, "
+                                                "Last_Changed, \"Timestamp\") VALUES (?, ?, ?, ?, ?, ?, %1, ?)")
+                                     .arg(QLatin1String(nowUtc)));
     insert.bind(1, categoryNo).bind(2, fileName).bind(3, status).bind(4, FieldKind::Integer, containerId);
     insert.bind(5, fileSize).bind(6, userId).bind(7, FieldKind::Bytes, nextRowVersion()).run();
     return oneValue(int(sqlite3_last_insert_rowid(m_db)));
@@ -520,7 +573,18 @@ QList<Row> SqliteBackend::insertDocument(const Arguments& a)
 
 QList<Row> SqliteBackend::updateDocument(const Arguments& a)
 {
+    return updateDocumentWith(a, false);
+}
+
+QList<Row> SqliteBackend::updateDocumentChunked(const Arguments& a)
+{
+    return updateDocumentWith(a, true);
+}
+
+QList<Row> SqliteBackend::updateDocumentWith(const Arguments& a, bool chunked)
+{
     using P = params::usp_u_Document;
+    static_assert(int(P::iim_Document_Container) == int(params::usp_u_Document_Chunked::ii_Container_ID));
     const Argument& documentNo = argument(a, P::ii_Document_No);
     const Argument& status = argument(a, P::ivc_Document_Status);
     const Argument& container = argument(a, P::iim_Document_Container);
@@ -532,7 +596,9 @@ QList<Row> SqliteBackend::updateDocument(const Arguments& a)
     checkLength(fileSize, "Document_File_Size", 20);
     const char* const exists = "SELECT 1 FROM Document WHERE Document_No = ?";
 
-    if (container.value.isNull()) {
+    if (chunked)
+        checkUnusedChunkedContainer(container);
+    else if (container.value.isNull()) {
         // Check-out: the content and its size stay as they are.
         SqliteStatement update(*m_statements,
                                QStringLiteral("UPDATE Document SET Document_Status = ?, User_ID = ?, "
@@ -550,12 +616,12 @@ QList<Row> SqliteBackend::updateDocument(const Arguments& a)
     if (!current.bind(1, documentNo).step())
         throw Failure(messages::doesNotExist(QStringLiteral("Document"), documentNo.value.toLongLong()));
     const QVariant oldContainer = current.column(0, FieldKind::Integer);
-    const qint64 newContainer = storeContainer(container.value);
+    const qint64 newContainer = chunked ? container.value.toLongLong() : storeContainer(container.value);
     SqliteStatement update(*m_statements, QStringLiteral("UPDATE Document SET Document_Status = ?, Container_ID = ?, "
-                                                         "Document_File_Size = ?, User_ID = ?, Last_Changed = %1, "
-                                                         "\"Timestamp\" = ? WHERE Document_No = ? "
-                                                         "AND (?7 IS NULL OR \"Timestamp\" = ?7)")
-                                              .arg(QLatin1String(nowUtc)));
+                                                "Document_File_Size = ?, User_ID = ?, Last_Changed = %1, "
+                                                "\"Timestamp\" = ? WHERE Document_No = ? "
+                                                "AND (?7 IS NULL OR \"Timestamp\" = ?7)")
+                                     .arg(QLatin1String(nowUtc)));
     update.bind(1, status).bind(2, FieldKind::Integer, newContainer).bind(3, fileSize).bind(4, userId);
     update.bind(5, FieldKind::Bytes, nextRowVersion()).bind(6, documentNo).bind(7, rowVersion).run();
     if (sqlite3_changes(m_db) == 0)
@@ -582,11 +648,11 @@ QList<Row> SqliteBackend::documentContainer(const Arguments& a)
 {
     const Argument& documentNo = argument(a, params::usp_q_Document_Container::ii_Document_No);
 
-    SqliteStatement select(*m_statements,
-                           "SELECT c.Document_Container FROM Document d "
-                           "JOIN Container c ON c.Container_ID = d.Container_ID WHERE d.Document_No = ?");
-    select.bind(1, documentNo);
-    return select.rows({FieldKind::Blob});
+    SqliteStatement select(*m_statements, "SELECT Container_ID FROM Document WHERE Document_No = ? "
+                                 "AND Container_ID IS NOT NULL");
+    if (!select.bind(1, documentNo).step())
+        return {};
+    return oneValue(wholeContainer(select.column(0, FieldKind::Integer)));
 }
 
 QList<Row> SqliteBackend::findDocuments(const Arguments& a)
@@ -704,10 +770,72 @@ QList<Row> SqliteBackend::versionContainer(const Arguments& a)
 {
     const Argument& logNo = argument(a, params::usp_q_Log_Document_Container::ii_Log_No);
 
-    SqliteStatement select(*m_statements, "SELECT c.Document_Container FROM LogTable l "
-                                          "JOIN Container c ON c.Container_ID = l.Container_ID WHERE l.Log_No = ?");
-    select.bind(1, logNo);
-    return select.rows({FieldKind::Blob});
+    SqliteStatement select(*m_statements, "SELECT Container_ID FROM LogTable WHERE Log_No = ? AND Container_ID IS NOT NULL");
+    if (!select.bind(1, logNo).step())
+        return {};
+    return oneValue(wholeContainer(select.column(0, FieldKind::Integer)));
+}
+
+// Contents in chunks --------------------------------------------------------
+
+QList<Row> SqliteBackend::insertContainerChunk(const Arguments& a)
+{
+    using P = params::usp_i_Container_Chunk;
+    const Argument& containerId = argument(a, P::ii_Container_ID);
+    const Argument& chunkNo = argument(a, P::ii_Chunk_No);
+    const Argument& chunk = argument(a, P::iim_Chunk);
+
+    qint64 id = 0;
+    if (containerId.value.isNull()) {
+        if (chunkNo.value.isNull() || chunkNo.value.toInt() != 0)
+            throw Failure(QStringLiteral("A new content starts with chunk 0."));
+        SqliteStatement start(*m_statements, "INSERT INTO Container (Document_Container) VALUES (x'')");
+        start.run();
+        id = sqlite3_last_insert_rowid(m_db);
+    } else {
+        checkUnusedChunkedContainer(containerId);
+        id = containerId.value.toLongLong();
+        SqliteStatement previous(*m_statements, "SELECT 1 FROM Container_Chunk WHERE Container_ID = ? AND Chunk_No = ? - 1");
+        if (chunkNo.value.isNull() || chunkNo.value.toInt() < 1 ||
+            !previous.bind(1, FieldKind::Integer, id).bind(2, chunkNo).step())
+            throw Failure(QStringLiteral("Chunk %1 does not follow the last chunk of content %2.")
+                              .arg(chunkNo.value.isNull() ? QStringLiteral("NULL") : chunkNo.value.toString())
+                              .arg(id));
+    }
+    if (chunk.value.isNull())
+        throw Failure(QStringLiteral("A chunk of content cannot be null."));
+    SqliteStatement insert(*m_statements, "INSERT INTO Container_Chunk (Container_ID, Chunk_No, Data) VALUES (?, ?, ?)");
+    insert.bind(1, FieldKind::Integer, id).bind(2, chunkNo).bind(3, chunk).run();
+    return oneValue(id);
+}
+
+QList<Row> SqliteBackend::containerChunk(const Arguments& a)
+{
+    using P = params::usp_q_Container_Chunk;
+    const Argument& documentNo = argument(a, P::ii_Document_No);
+    const Argument& logNo = argument(a, P::ii_Log_No);
+    const Argument& chunkNo = argument(a, P::ii_Chunk_No);
+
+    SqliteStatement source(*m_statements, logNo.value.isNull()
+                                     ? "SELECT Container_ID FROM Document WHERE Document_No = ? "
+                                       "AND Container_ID IS NOT NULL"
+                                     : "SELECT Container_ID FROM LogTable WHERE Log_No = ? AND Container_ID IS NOT NULL");
+    if (!source.bind(1, logNo.value.isNull() ? documentNo : logNo).step())
+        return {};
+    const QVariant containerId = source.column(0, FieldKind::Integer);
+    const int chunk = chunkNo.value.toInt();
+    SqliteStatement whole(*m_statements, "SELECT Document_Container FROM Container WHERE Container_ID = ? "
+                                "AND length(Document_Container) > 0");
+    if (whole.bind(1, FieldKind::Integer, containerId).step()) {
+        if (chunk != 0)
+            return {};
+        return {Row{whole.column(0, FieldKind::Blob), 1}};
+    }
+    SqliteStatement select(*m_statements, "SELECT Data, NOT EXISTS (SELECT 1 FROM Container_Chunk n WHERE n.Container_ID = "
+                                 "c.Container_ID AND n.Chunk_No = c.Chunk_No + 1) FROM Container_Chunk c "
+                                 "WHERE c.Container_ID = ? AND c.Chunk_No = ?");
+    select.bind(1, FieldKind::Integer, containerId).bind(2, chunkNo);
+    return select.rows({FieldKind::Blob, FieldKind::Integer});
 }
 
 // Import list ---------------------------------------------------------------

@@ -81,6 +81,19 @@ private:
     QList<Row> insertExportBase(const Arguments& a);
     QList<Row> exportBase(const Arguments& a);
     QList<Row> checkInUnchanged(const Arguments& a);
+    QList<Row> insertContainerChunk(const Arguments& a);
+    QList<Row> insertDocumentChunked(const Arguments& a);
+    QList<Row> updateDocumentChunked(const Arguments& a);
+    QList<Row> containerChunk(const Arguments& a);
+
+    // usp_i_Document and usp_u_Document, with the content given whole or,
+    // chunked, as the id of a content stored in chunks before.
+    QList<Row> insertDocumentWith(const Arguments& a, bool chunked);
+    QList<Row> updateDocumentWith(const Arguments& a, bool chunked);
+    // The content of a container row, joined from its chunks when it has them.
+    QByteArray wholeContainer(const QVariant& containerId);
+    // Refuses an id that is not a content in chunks that nothing uses yet.
+    void checkUnusedChunkedContainer(const Argument& containerId);
 
     qint64 storeContainer(const QVariant& container);
     void dropUnusedContainer(const QVariant& containerId);

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -348,10 +350,20 @@ private:
     ByteBuffer m_input;
 };
 
-// Appends pieces in file order and keeps the running Adler-32 of the content.
+// Appends to a container held in memory.
+class ByteArraySink : public ContainerSink {
+public:
+    explicit ByteArraySink(QByteArray& container) : m_container(container) {}
+    void write(const char* bytes, std::size_t size) override { m_container.append(bytes, qsizetype(size)); }
+
+private:
+    QByteArray& m_container;
+};
+
+// Hands pieces on in file order and keeps the running Adler-32 of the content.
 class ContainerAssembler {
 public:
-    ContainerAssembler(QByteArray& container, CompressionLevel level) : m_container(container)
+    ContainerAssembler(ContainerSink& container, CompressionLevel level) : m_container(container)
     {
         if (level == CompressionLevel::Fastest)
             append(FastestZlibHeader, sizeof FastestZlibHeader);
@@ -375,10 +387,10 @@ public:
 private:
     void append(const std::uint8_t* bytes, std::size_t size)
     {
-        m_container.append(reinterpret_cast<const char*>(bytes), qsizetype(size));
+        m_container.write(reinterpret_cast<const char*>(bytes), size);
     }
 
-    QByteArray& m_container;
+    ContainerSink& m_container;
     std::uint32_t m_adler = 1;
 };
 
@@ -640,7 +652,10 @@ bool isZlibHeader(std::uint8_t method, std::uint8_t flags)
            (unsigned(method) * 256 + flags) % 31 == 0;
 }
 
-void compressFile(const QString& path, QByteArray& container, const WriterSettings& settings)
+// Reads the file at path, opened and locked, and writes its container into
+// sink; reserve() is told the plan first.
+void compressFile(const QString& path, ContainerSink& sink, const WriterSettings& settings,
+                  const std::function<void(const Plan&)>& reserve = {})
 {
     FileHandle file = FileHandle::openForReading(path);
     quint64 size = 0;
@@ -650,10 +665,10 @@ void compressFile(const QString& path, QByteArray& container, const WriterSettin
         throw cannotOpen(path);
 
     const Plan plan = planFor(size, settings);
-    const qsizetype start = container.size();
     try {
-        reserveContainer(container, plan);
-        ContainerAssembler assembler(container, settings.level);
+        if (reserve)
+            reserve(plan);
+        ContainerAssembler assembler(sink, settings.level);
         if (plan.threads > 1) {
             ParallelCompression compression(file.descriptor(), plan);
             compression.run(assembler);
@@ -667,11 +682,18 @@ void compressFile(const QString& path, QByteArray& container, const WriterSettin
             }
         }
         assembler.finish();
-        container.squeeze();
     } catch (const ReadFailed&) {
-        container.truncate(start);
-        container.squeeze();
         throw cannotOpen(path);
+    }
+}
+
+void compressFile(const QString& path, QByteArray& container, const WriterSettings& settings)
+{
+    const qsizetype start = container.size();
+    try {
+        ByteArraySink sink(container);
+        compressFile(path, sink, settings, [&container](const Plan& plan) { reserveContainer(container, plan); });
+        container.squeeze();
     } catch (...) {
         container.truncate(start);
         container.squeeze();
@@ -679,9 +701,64 @@ void compressFile(const QString& path, QByteArray& container, const WriterSettin
     }
 }
 
-void expandInto(FileHandle& file, const QByteArray& container);
+// Hands a container on in pieces: the whole of an array held in memory.
+class ByteArraySource : public ContainerSource {
+public:
+    explicit ByteArraySource(const QByteArray& container) : m_container(container) {}
+    QByteArray next() override { return std::exchange(m_container, QByteArray()); }
 
-void expandToFile(const QString& path, const QByteArray& container)
+private:
+    QByteArray m_container;
+};
+
+// The bytes of a source one after another, for the zlib wrapper read here.
+class SourceReader {
+public:
+    explicit SourceReader(ContainerSource& source) : m_source(source) {}
+
+    // Points at the bytes of the current piece not yet taken, fetching the
+    // next piece when none are left; false at the end of the container.
+    bool available()
+    {
+        while (m_offset >= m_piece.size()) {
+            if (m_ended)
+                return false;
+            m_piece = m_source.next();
+            m_offset = 0;
+            if (m_piece.isEmpty()) {
+                m_ended = true;
+                return false;
+            }
+        }
+        return true;
+    }
+    const Bytef* data() const { return reinterpret_cast<const Bytef*>(m_piece.constData()) + m_offset; }
+    quint64 size() const { return quint64(m_piece.size() - m_offset); }
+    void take(quint64 count) { m_offset += qsizetype(count); }
+
+    // Takes up to count bytes into out; fewer at the end of the container.
+    std::size_t read(std::uint8_t* out, std::size_t count)
+    {
+        std::size_t done = 0;
+        while (done < count && available()) {
+            const std::size_t length = std::min<std::size_t>(count - done, std::size_t(size()));
+            std::memcpy(out + done, data(), length);
+            take(length);
+            done += length;
+        }
+        return done;
+    }
+
+private:
+    ContainerSource& m_source;
+    QByteArray m_piece;
+    qsizetype m_offset = 0;
+    bool m_ended = false;
+};
+
+void expandInto(FileHandle& file, ContainerSource& container);
+
+void expandToFile(const QString& path, ContainerSource& container)
 {
     FileHandle file = FileHandle::openForWriting(path);
     if (!file.isValid() || !file.isRegularFile())
@@ -717,13 +794,13 @@ void expandToFile(const QString& path, const QByteArray& container)
 // Decodes container into the open, empty file; throws WriteFailed when the
 // file takes fewer bytes than given, and the decode failure for a container
 // that is not exactly one valid zlib stream (what was decoded stays).
-void expandInto(FileHandle& file, const QByteArray& container)
+void expandInto(FileHandle& file, ContainerSource& container)
 {
     // zlib's wrapper is read here and the deflate data by zlib, so that the
     // Adler-32 is summed by libdeflate, several times faster than zlib's.
-    const auto* data = reinterpret_cast<const Bytef*>(container.constData());
-    const quint64 total = quint64(container.size());
-    if (total < sizeof ZlibHeader || !isZlibHeader(data[0], data[1]))
+    SourceReader input(container);
+    std::uint8_t header[sizeof ZlibHeader];
+    if (input.read(header, sizeof header) != sizeof header || !isZlibHeader(header[0], header[1]))
         throw decodeFailure();
 
     z_stream stream = {};
@@ -733,18 +810,17 @@ void expandInto(FileHandle& file, const QByteArray& container)
     PipelinedWriter writer(file.descriptor());
     std::uint32_t adler = 1;
 
-    quint64 fed = sizeof ZlibHeader;
     for (;;) {
-        // zlib counts input in 32 bits; larger containers go in slices.
-        if (stream.avail_in == 0 && fed < total) {
-            const quint64 slice = std::min<quint64>(total - fed, quint64(1) << 30);
-            stream.next_in = const_cast<Bytef*>(data + fed);
-            stream.avail_in = uInt(slice);
-            fed += slice;
+        // zlib counts input in 32 bits; larger pieces go in slices.
+        if (stream.avail_in == 0 && input.available()) {
+            stream.next_in = const_cast<Bytef*>(input.data());
+            stream.avail_in = uInt(std::min<quint64>(input.size(), quint64(1) << 30));
         }
+        const uInt given = stream.avail_in;
         stream.next_out = writer.buffer();
         stream.avail_out = uInt(ExpandBufferSize);
         const int result = inflate(&stream, Z_NO_FLUSH);
+        input.take(given - stream.avail_in);
         const std::size_t produced = ExpandBufferSize - stream.avail_out;
         adler = std::uint32_t(libdeflate_adler32(adler, writer.buffer(), produced));
         // What was decoded reaches the file even when the stream then fails.
@@ -754,8 +830,8 @@ void expandInto(FileHandle& file, const QByteArray& container)
             writer.finish();
             // Exactly the Adler-32 trailer must follow: less is a stream cut
             // short, more is bytes after its end.
-            const quint64 end = fed - stream.avail_in;
-            if (total - end != 4 || qFromBigEndian<quint32>(data + end) != adler)
+            std::uint8_t trailer[5];
+            if (input.read(trailer, sizeof trailer) != 4 || qFromBigEndian<quint32>(trailer) != adler)
                 throw decodeFailure();
             break;
         }
@@ -844,10 +920,55 @@ std::optional<quint64> ExpandedSizeOf(const QByteArray& container)
 
 void ExpandContainerToFile(const QString& path, const QByteArray& container)
 {
+    ByteArraySource source(container);
+    ExpandContainerToFile(path, source);
+}
+
+void ExpandContainerToFile(const QString& path, ContainerSource& container)
+{
     try {
         expandToFile(path, container);
     } catch (...) {
         rethrowAsFailure();
+    }
+}
+
+void CompressFileToContainer(const QString& path, ContainerSink& container, CompressionLevel level)
+{
+    codec::compressFileToContainer(path, container, WriterSettings::forLevel(level));
+}
+
+void codec::compressFileToContainer(const QString& path, ContainerSink& container, const WriterSettings& settings)
+{
+    try {
+        compressFile(path, container, settings);
+    } catch (...) {
+        rethrowAsFailure();
+    }
+}
+
+ChunkedContainerWriter::ChunkedContainerWriter(std::size_t chunkSize,
+                                               std::function<void(const QByteArray& chunk)> store)
+    : m_chunkSize(std::max<std::size_t>(chunkSize, 1)),
+      m_store(std::move(store))
+{}
+
+void ChunkedContainerWriter::write(const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        // A full chunk goes only once more bytes follow it, so that a
+        // container of exactly one chunk stays pending as a whole.
+        if (std::size_t(m_pending.size()) >= m_chunkSize) {
+            m_store(m_pending);
+            ++m_storedChunks;
+            m_pending.clear();
+        }
+        if (m_pending.capacity() < qsizetype(m_chunkSize) && size > m_chunkSize - std::size_t(m_pending.size()))
+            m_pending.reserve(qsizetype(m_chunkSize));
+        const std::size_t length = std::min(size, m_chunkSize - std::size_t(m_pending.size()));
+        m_pending.append(bytes, qsizetype(length));
+        bytes += length;
+        size -= length;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 
 // A document container is the complete content of one file as exactly one
@@ -29,6 +30,46 @@ enum class CompressionLevel {
 void CompressFileToContainer(const QString& path, QByteArray& container,
                              CompressionLevel level = CompressionLevel::Best);
 
+// Receives a container's bytes in order, as the writer makes them, so that a
+// container of any size passes on without being held whole.
+class ContainerSink {
+public:
+    virtual ~ContainerSink() = default;
+    virtual void write(const char* bytes, std::size_t size) = 0;
+};
+
+// Gives a container's bytes in order, in pieces of any length; an empty
+// piece ends the container.
+class ContainerSource {
+public:
+    virtual ~ContainerSource() = default;
+    virtual QByteArray next() = 0;
+};
+
+// Cuts the bytes written into chunks of chunkSize bytes and hands each one to
+// store as soon as it is full and more bytes follow. What store never got is
+// pending(): the whole container when it fits in one chunk, else its last
+// chunk. The chunks joined are the container.
+class ChunkedContainerWriter : public ContainerSink {
+public:
+    ChunkedContainerWriter(std::size_t chunkSize, std::function<void(const QByteArray& chunk)> store);
+    void write(const char* bytes, std::size_t size) override;
+
+    int storedChunks() const { return m_storedChunks; }
+    const QByteArray& pending() const { return m_pending; }
+
+private:
+    std::size_t m_chunkSize;
+    std::function<void(const QByteArray&)> m_store;
+    QByteArray m_pending;
+    int m_storedChunks = 0;
+};
+
+// CompressFileToContainer into a sink. Memory stays about ten MB whatever
+// the file's size; on failure the sink has had part of the container.
+void CompressFileToContainer(const QString& path, ContainerSink& container,
+                             CompressionLevel level = CompressionLevel::Best);
+
 // Creates or replaces the file at path with the content of container,
 // holding an exclusive lock while it is written. Fails with
 // "Cannot create file <path>" when the file cannot be created or another
@@ -38,6 +79,9 @@ void CompressFileToContainer(const QString& path, QByteArray& container,
 // exactly one valid zlib stream (cut short, damaged, or followed by other
 // bytes); the file then keeps what was written before the fault showed.
 void ExpandContainerToFile(const QString& path, const QByteArray& container);
+// The same from a container that arrives in pieces; only one piece is held
+// at a time.
+void ExpandContainerToFile(const QString& path, ContainerSource& container);
 
 // Reads container as ExpandContainerToFile does, writing nothing: the
 // number of bytes of its content, or nothing when it is not exactly one
@@ -81,6 +125,7 @@ struct WriterSettings {
 };
 
 void compressFileToContainer(const QString& path, QByteArray& container, const WriterSettings& settings);
+void compressFileToContainer(const QString& path, ContainerSink& container, const WriterSettings& settings);
 
 } // namespace codec
 } // namespace documents

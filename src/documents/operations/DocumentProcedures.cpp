@@ -7,10 +7,14 @@
 #include "platform/Failure.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QDateTime>
 #include <QLocale>
+
+#include <memory>
+#include <utility>
+
+#include <openssl/evp.h>
 
 namespace documents {
 
@@ -18,21 +22,59 @@ using platform::Failure;
 
 namespace {
 
-const QString ContainerField = QStringLiteral("Document_Container");
+// Contents travel to and from the vault in chunks of this size: far below
+// what one value may hold on either engine, and small enough that the
+// client and the server each keep only a few of them in memory, whatever
+// the file's size.
+constexpr std::size_t ContainerChunkSize = std::size_t(4) << 20;
 
-// Takes the single row's container out of an open content query and closes
-// the query, so that the result set does not keep the content alive after
-// the step that needs it.
-QByteArray takeContainer(data::StoredProcedure& query, const QString& missing)
-{
-    if (query.isEmpty()) {
-        query.close();
-        throw Failure(missing);
+// The chunks of one content, read one at a time with usp_q_Container_Chunk.
+// The first is read by the step that opened the query; each is taken out of
+// the result and the query closed, so that no result keeps a chunk alive.
+class VaultChunks : public ContainerSource {
+public:
+    VaultChunks(data::StoredProcedure& query, QString missing) : m_query(query), m_missing(std::move(missing)) {}
+
+    QByteArray next() override
+    {
+        if (m_last)
+            return {};
+        if (m_chunkNo > 0) {
+            m_query.setParam(data::params::usp_q_Container_Chunk::ii_Chunk_No, m_chunkNo);
+            m_query.open();
+            ProcessPendingEvents();
+        }
+        if (m_query.isEmpty()) {
+            m_query.close();
+            // A content that ends before its last chunk reads as cut short.
+            if (m_chunkNo == 0)
+                throw Failure(m_missing);
+            m_last = true;
+            return {};
+        }
+        m_query.first();
+        QByteArray chunk = m_query.value(QStringLiteral("Chunk")).toByteArray();
+        m_last = m_query.value(QStringLiteral("Last_Chunk")).toInt() != 0;
+        m_query.close();
+        ++m_chunkNo;
+        return chunk;
     }
-    query.first();
-    QByteArray container = query.value(ContainerField).toByteArray();
+
+private:
+    data::StoredProcedure& m_query;
+    QString m_missing;
+    int m_chunkNo = 0;
+    bool m_last = false;
+};
+
+void openContainerChunks(data::StoredProcedure& query, const QVariant& documentNo, const QVariant& logNo)
+{
+    using P = data::params::usp_q_Container_Chunk;
     query.close();
-    return container;
+    query.setParam(P::ii_Document_No, documentNo);
+    query.setParam(P::ii_Log_No, logNo);
+    query.setParam(P::ii_Chunk_No, 0);
+    query.open();
 }
 
 // Runs a procedure that carries a document container, then drops the
@@ -67,20 +109,53 @@ void DocumentProcedures::compressForAdding(const QString& path, QByteArray& cont
     CompressFileToContainer(path, container, level);
 }
 
+QVariant DocumentProcedures::storeContent(const QString& path, QByteArray& whole, CompressionLevel level)
+{
+    using P = data::params::usp_i_Container_Chunk;
+    data::StoredProcedure& proc = m_dm.usp_i_Container_Chunk;
+    QVariant containerId;
+    int chunkNo = 0;
+    const auto store = [&](const QByteArray& chunk) {
+        proc.close();
+        proc.setParam(P::ii_Container_ID, containerId);
+        proc.setParam(P::ii_Chunk_No, chunkNo);
+        proc.setParam(P::iim_Chunk, chunk);
+        executeWithContainer(proc, P::iim_Chunk);
+        containerId = proc.param(P::oi_Container_ID);
+        ++chunkNo;
+        ProcessPendingEvents();
+    };
+    ChunkedContainerWriter writer(ContainerChunkSize, store);
+    CompressFileToContainer(path, writer, level);
+    if (writer.storedChunks() == 0) {
+        whole = writer.pending();
+        return {};
+    }
+    store(writer.pending());
+    return containerId;
+}
+
 NewDocument DocumentProcedures::AddNewDocument(const QString& path, std::optional<QByteArray> container)
 {
+    // usp_i_Document_Chunked takes the same parameters, the content's id in
+    // place of the content.
     using P = data::params::usp_i_Document;
-    data::StoredProcedure& proc = m_dm.usp_i_Document;
+    static_assert(int(P::iim_Document_Container) == int(data::params::usp_i_Document_Chunked::ii_Container_ID));
+    // A container compressed ahead (the small files of a batch) goes whole;
+    // otherwise the file is compressed here, a large one stored in chunks.
+    QByteArray whole;
+    QVariant containerId;
+    if (container)
+        whole = std::exchange(*container, QByteArray());
+    else
+        containerId = storeContent(path, whole, m_containerLevel);
+    const bool chunked = !containerId.isNull();
+    data::StoredProcedure& proc = chunked ? m_dm.usp_i_Document_Chunked : m_dm.usp_i_Document;
     proc.close();
     proc.setParam(P::ii_Category_No, m_session.categoryNo());
     proc.setParam(P::ivc_Document_Filename, LocalFileName(path));
     proc.setParam(P::ivc_Document_Status, QStringLiteral("NEW"));
-    if (!container) {
-        container.emplace();
-        compressForAdding(path, *container, m_containerLevel);
-    }
-    proc.setParam(P::iim_Document_Container, *container);
-    container.reset();
+    proc.setParam(P::iim_Document_Container, chunked ? containerId : QVariant(std::exchange(whole, QByteArray())));
     proc.setParam(P::ii_User_ID, m_session.userId);
     ProcessPendingEvents();
     const QString sizeText = FormatFileSize(FileSizeOf(path));
@@ -132,10 +207,7 @@ void DocumentProcedures::MarkDocumentOut(int documentNo, const QByteArray& rowVe
 
 void DocumentProcedures::OpenDocumentContainer(int documentNo)
 {
-    data::StoredProcedure& proc = m_dm.usp_q_Document_Container;
-    proc.close();
-    proc.setParam(data::params::usp_q_Document_Container::ii_Document_No, documentNo);
-    proc.open();
+    openContainerChunks(m_dm.usp_q_Container_Chunk, documentNo, QVariant());
 }
 
 void DocumentProcedures::ExportDocumentContainer(int documentNo, const QString& target, const QString& sizeText,
@@ -143,8 +215,8 @@ void DocumentProcedures::ExportDocumentContainer(int documentNo, const QString& 
 {
     WriteCheckOutLog(documentNo, sizeText, description);
     ProcessPendingEvents();
-    const QByteArray container = takeContainer(m_dm.usp_q_Document_Container,
-                                               QStringLiteral("Document %1 has no stored content.").arg(documentNo));
+    VaultChunks container(m_dm.usp_q_Container_Chunk,
+                          QStringLiteral("Document %1 has no stored content.").arg(documentNo));
     ExpandContainerToFile(target, container);
 }
 
@@ -163,16 +235,18 @@ void DocumentProcedures::AddImportListEntry(const QString& path, int documentNo)
 void DocumentProcedures::UpdateDocumentContainer(int documentNo, const QString& path, const QString& status,
                                                  const QString& sizeText)
 {
+    // usp_u_Document_Chunked takes the same parameters, the content's id in
+    // place of the content.
     using P = data::params::usp_u_Document;
-    data::StoredProcedure& proc = m_dm.usp_u_Document;
+    static_assert(int(P::iim_Document_Container) == int(data::params::usp_u_Document_Chunked::ii_Container_ID));
+    QByteArray whole;
+    const QVariant containerId = storeContent(path, whole, m_containerLevel);
+    const bool chunked = !containerId.isNull();
+    data::StoredProcedure& proc = chunked ? m_dm.usp_u_Document_Chunked : m_dm.usp_u_Document;
     proc.close();
     proc.setParam(P::ii_Document_No, documentNo);
     proc.setParam(P::ivc_Document_Status, status);
-    {
-        QByteArray container;
-        CompressFileToContainer(path, container, m_containerLevel);
-        proc.setParam(P::iim_Document_Container, container);
-    }
+    proc.setParam(P::iim_Document_Container, chunked ? containerId : QVariant(std::exchange(whole, QByteArray())));
     proc.setParam(P::ivc_Document_File_Size, sizeText);
     proc.setParam(P::ii_User_ID, m_session.userId);
     proc.setParam(P::its_Timestamp, QVariant());
@@ -214,20 +288,13 @@ void DocumentProcedures::ExportContentVersion(int logNo, const QString& target)
 
 void DocumentProcedures::WriteStoredContent(const StoredContent& content, const QString& target)
 {
-    QByteArray container;
-    if (content.logNo) {
-        data::StoredProcedure& proc = m_dm.usp_q_Log_Document_Container;
-        proc.close();
-        proc.setParam(data::params::usp_q_Log_Document_Container::ii_Log_No, *content.logNo);
-        proc.open();
-        ProcessPendingEvents();
-        container = takeContainer(proc, QStringLiteral("Log entry %1 keeps no stored content.").arg(*content.logNo));
-    } else {
-        OpenDocumentContainer(content.documentNo);
-        ProcessPendingEvents();
-        container = takeContainer(m_dm.usp_q_Document_Container,
-                                  QStringLiteral("Document %1 has no stored content.").arg(content.documentNo));
-    }
+    const QString missing = content.logNo
+                                ? QStringLiteral("Log entry %1 keeps no stored content.").arg(*content.logNo)
+                                : QStringLiteral("Document %1 has no stored content.").arg(content.documentNo);
+    openContainerChunks(m_dm.usp_q_Container_Chunk, content.logNo ? QVariant() : QVariant(content.documentNo),
+                        content.logNo ? QVariant(*content.logNo) : QVariant());
+    ProcessPendingEvents();
+    VaultChunks container(m_dm.usp_q_Container_Chunk, missing);
     ExpandContainerToFile(target, container);
 }
 
@@ -277,10 +344,25 @@ QString fileSha256(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString()));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        throw Failure(QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString()));
-    return QString::fromLatin1(hash.result().toHex());
+    // OpenSSL's SHA-256 uses the processor's SHA instructions where it has
+    // them, several times faster than QCryptographicHash's; every check-out
+    // and check-in reads the whole file through it.
+    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> hash(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1)
+        throw Failure(QStringLiteral("Out of memory"));
+    QByteArray buffer(qsizetype(1) << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(buffer.data(), buffer.size());
+        if (got < 0)
+            throw Failure(QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString()));
+        if (got == 0)
+            break;
+        EVP_DigestUpdate(hash.get(), buffer.constData(), std::size_t(got));
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(hash.get(), digest, &length);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
 }
 
 void DocumentProcedures::RecordExportBase(int documentNo, const QString& path, std::optional<int> logNo)

@@ -48,8 +48,9 @@ QString fileSha256(const QString& path);
 // the windows do. Every one throws platform::Failure with the server's or
 // the file step's message.
 //
-// Document content passes through in memory only for the step that moves it;
-// the procedure parameter and the query that held it are cleared afterwards.
+// Document content passes through in memory only for the step that moves it,
+// a large one a chunk at a time; the procedure parameter and the query that
+// held it are cleared afterwards.
 class DocumentProcedures {
 public:
     // New content is compressed at containerLevel.
@@ -133,6 +134,12 @@ public:
     void WriteStoredContent(const StoredContent& content, const QString& target);
 
 private:
+    // Compresses the file into the vault: a content that fits in one chunk
+    // comes back whole in `whole` (null result) for the caller to pass as
+    // before; a larger one is stored chunk by chunk while it is compressed,
+    // and its id comes back.
+    QVariant storeContent(const QString& path, QByteArray& whole, CompressionLevel level);
+
     data::TDataModule1& m_dm;
     Session m_session;
     CompressionLevel m_containerLevel;

@@ -55,6 +55,24 @@ QByteArray sampleMixed(qsizetype size)
     return bytes;
 }
 
+// Hands a container on in pieces of a fixed length, as the vault's chunks do.
+class PiecewiseSource : public documents::ContainerSource {
+public:
+    PiecewiseSource(QByteArray container, qsizetype pieceSize) : m_container(std::move(container)), m_pieceSize(pieceSize)
+    {}
+    QByteArray next() override
+    {
+        const QByteArray piece = m_container.mid(m_offset, m_pieceSize);
+        m_offset += piece.size();
+        return piece;
+    }
+
+private:
+    QByteArray m_container;
+    qsizetype m_pieceSize;
+    qsizetype m_offset = 0;
+};
+
 // A zlib stream made by stock zlib, optionally flushed every flushEvery bytes.
 QByteArray zlibCompress(const QByteArray& data, int level, int windowBits, qsizetype flushEvery = 0)
 {
@@ -444,6 +462,73 @@ private Q_SLOTS:
         QVERIFY(kept.startsWith(content.left(leastKept)));
         if (onlyIntactBytes)
             QVERIFY(content.startsWith(kept));
+
+        // The same in pieces, which cut the header and the checksum too.
+        PiecewiseSource pieces(container, 3);
+        QCOMPARE(failureOf([&] { documents::ExpandContainerToFile(target, pieces); }), QStringLiteral("error"));
+        QVERIFY(readFile(target).startsWith(content.left(leastKept)));
+    }
+
+    // Cut into chunks while it is made, the container is the same stream as
+    // when it is made whole: each full chunk goes as soon as more follows,
+    // and one that fits in a chunk is never handed on.
+    void chunkedWriterCutsTheSameContainer_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("chunkSize");
+        QTest::newRow("empty file, one chunk") << QByteArray() << 4096;
+        QTest::newRow("container of exactly one chunk") << QByteArray() << 8;
+        QTest::newRow("text in 7-byte chunks") << sampleText(20000, 11) << 7;
+        QTest::newRow("random over many pieces, 1 MiB chunks") << sampleRandom(5 << 20, 12) << (1 << 20);
+        QTest::newRow("text smaller than one chunk") << sampleText(100000, 13) << (4 << 20);
+    }
+
+    void chunkedWriterCutsTheSameContainer()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, chunkSize);
+        const QString source = pathOf(QStringLiteral("source.bin"));
+        QVERIFY(writeFile(source, content));
+        QByteArray whole;
+        documents::CompressFileToContainer(source, whole);
+
+        QList<QByteArray> chunks;
+        documents::ChunkedContainerWriter writer(std::size_t(chunkSize),
+                                                 [&chunks](const QByteArray& chunk) { chunks << chunk; });
+        documents::CompressFileToContainer(source, writer);
+        QCOMPARE(writer.storedChunks(), chunks.size());
+        QCOMPARE(chunks.isEmpty(), whole.size() <= chunkSize);
+        for (const QByteArray& chunk : chunks)
+            QCOMPARE(chunk.size(), qsizetype(chunkSize));
+        QVERIFY(!writer.pending().isEmpty() && writer.pending().size() <= chunkSize);
+        QVERIFY(chunks.join() + writer.pending() == whole);
+    }
+
+    // The reader takes a container in pieces of any length, the header and
+    // the checksum cut anywhere.
+    void readerTakesAContainerInAnyPieces_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("pieceSize");
+        QTest::newRow("empty file, byte by byte") << QByteArray() << 1;
+        QTest::newRow("text, byte by byte") << sampleText(30000, 14) << 1;
+        QTest::newRow("text, 3-byte pieces") << sampleText(200000, 15) << 3;
+        QTest::newRow("random, 4 KiB pieces") << sampleRandom(3 << 20, 16) << 4096;
+        QTest::newRow("mixed, 1 MiB pieces") << sampleMixed(6 << 20) << (1 << 20);
+    }
+
+    void readerTakesAContainerInAnyPieces()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, pieceSize);
+        const QString source = pathOf(QStringLiteral("source.bin"));
+        QVERIFY(writeFile(source, content));
+        QByteArray container;
+        documents::CompressFileToContainer(source, container);
+        PiecewiseSource pieces(container, pieceSize);
+        const QString target = pathOf(QStringLiteral("target.bin"));
+        documents::ExpandContainerToFile(target, pieces);
+        QVERIFY(readFile(target) == content);
     }
 
     void sourceThatCannotBeRead_data()
