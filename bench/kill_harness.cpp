@@ -25,7 +25,6 @@
 #include <QHash>
 #include <QMap>
 #include <QSet>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
@@ -34,7 +33,14 @@
 #include <cstdio>
 #include <limits>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 
 using data::Provider;
 
@@ -100,6 +106,105 @@ int runChild(const QStringList& args)
     }
     return 0;
 }
+
+// A child process on a pipe, by fork and exec, so that its end is seen by
+// waitpid at once and a kill lands exactly when asked.
+class ChildProcess {
+public:
+    ChildProcess(const QString& program, const QStringList& arguments)
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        QList<QByteArray> texts{QFile::encodeName(program)};
+        for (const QString& argument : arguments)
+            texts << argument.toUtf8();
+        std::vector<char*> argv;
+        for (QByteArray& text : texts)
+            argv.push_back(text.data());
+        argv.push_back(nullptr);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, STDERR_FILENO);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        m_output = fds[0];
+        ::fcntl(m_output, F_SETFL, O_NONBLOCK);
+    }
+    ~ChildProcess()
+    {
+        if (m_pid > 0 && !m_reaped) {
+            ::kill(m_pid, SIGKILL);
+            wait();
+        }
+        if (m_output >= 0)
+            ::close(m_output);
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return m_pid > 0; }
+
+    bool exited()
+    {
+        readOutput();
+        if (m_reaped)
+            return true;
+        if (::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+            m_reaped = true;
+        return m_reaped;
+    }
+    void kill() { ::kill(m_pid, SIGKILL); }
+    void wait()
+    {
+        if (!m_reaped) {
+            while (::waitpid(m_pid, &m_status, 0) < 0 && errno == EINTR) {
+            }
+            m_reaped = true;
+        }
+        readOutput();
+    }
+    void pause()
+    {
+        pollfd fd{m_output, POLLIN, 0};
+        ::poll(&fd, 1, 1);
+    }
+    bool hasLine(const char* line) { return m_lines.contains(QByteArray(line)); }
+    void waitForLine(const char* line, int milliseconds)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!hasLine(line) && !exited() && clock.elapsed() < milliseconds)
+            pause();
+    }
+    bool killedBySignal() const { return m_reaped && WIFSIGNALED(m_status) && WTERMSIG(m_status) == SIGKILL; }
+    int exitCode() const { return m_reaped && WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1; }
+
+private:
+    void readOutput()
+    {
+        char buffer[256];
+        ssize_t got;
+        while ((got = ::read(m_output, buffer, sizeof buffer)) > 0)
+            m_pending.append(buffer, got);
+        qsizetype end;
+        while ((end = m_pending.indexOf('\n')) >= 0) {
+            m_lines << m_pending.left(end);
+            m_pending.remove(0, end + 1);
+        }
+    }
+
+    pid_t m_pid = -1;
+    int m_output = -1;
+    int m_status = 0;
+    bool m_reaped = false;
+    QByteArray m_pending;
+    QList<QByteArray> m_lines;
+};
 
 class Harness {
 public:
@@ -244,18 +349,14 @@ private:
                  << QString::number(m_random.bounded(10));
         }
 
-        QProcess child;
-        child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(QCoreApplication::applicationFilePath(), args);
-        if (!child.waitForStarted(10000)) {
+        ChildProcess child(QCoreApplication::applicationFilePath(), args);
+        if (!child.started()) {
             fault(QStringLiteral("the child did not start"));
             return;
         }
         // Wait for "ready", then kill somewhere within the time the operation
-        // took when it last ran to the end (a little beyond, to hit commits).
-        while (!child.canReadLine() && child.state() == QProcess::Running)
-            child.waitForReadyRead(50);
-        child.readLine(); // "ready"
+        // took when it last ran uncut (a little beyond, to hit commits).
+        child.waitForLine("ready", 60000);
         // Every eighth run of an operation goes uncut, to measure how long it
         // takes on this machine now.
         const bool measure = m_started[op]++ % 8 == 0;
@@ -264,37 +365,35 @@ private:
                                      : qint64(m_random.bounded(double(estimate) * 1.1));
         QElapsedTimer clock;
         clock.start();
-        bool killed = false;
         qint64 took = -1; // until "done": the operation without the program's exit
-        while (child.state() == QProcess::Running) {
-            if (took < 0 && child.bytesAvailable() > 0)
+        bool killed = false;
+        while (!child.exited()) {
+            if (took < 0 && child.hasLine("done"))
                 took = clock.elapsed();
             if (clock.elapsed() >= delay) {
-                ::kill(pid_t(child.processId()), SIGKILL);
+                child.kill();
                 killed = true;
                 break;
             }
-            child.waitForFinished(1);
+            child.pause();
         }
-        child.waitForFinished(30000);
-        const bool done = child.readLine().startsWith("done");
-        if (killed && child.exitStatus() == QProcess::CrashExit) {
+        child.wait();
+        if (killed && child.killedBySignal()) {
             ++m_killed;
             ++m_perOperation[op];
         } else {
             ++m_finished;
             if (took < 0)
                 took = clock.elapsed();
-            if (measure && done)
+            if (measure && child.hasLine("done"))
                 m_estimate[op] = qMax<qint64>(5, (m_estimate.value(op, took) + took) / 2);
             if (child.exitCode() == 3)
                 ++m_refused;
-            if (child.exitCode() == 1 || child.exitStatus() == QProcess::CrashExit)
-                fault(QStringLiteral("the child failed on its own: %1")
-                          .arg(QString::fromUtf8(child.readAllStandardError())));
+            if (child.exitCode() != 0 && child.exitCode() != 3)
+                fault(QStringLiteral("the child failed on its own (status %1)").arg(child.exitCode()));
         }
         const bool happened = checkOperation(op, before, batch, documentNo);
-        if (killed && child.exitStatus() == QProcess::CrashExit)
+        if (killed && child.killedBySignal())
             ++(happened ? m_killedAfterCommit : m_killedBeforeCommit)[op];
         checkVault();
     }
