@@ -291,8 +291,24 @@ private:
         int exports = 0;
     };
 
+    // One snapshot of the vault: on PostgreSQL a killed client's commit may
+    // still land while the tables are read, and reads taken apart would show
+    // half of it.
     Before snapshot()
     {
+        m_inspect.execute(m_provider == Provider::PostgreSQL ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")
+                                                             : QStringLiteral("BEGIN"));
+        struct End {
+            VaultInspector& inspect;
+            ~End()
+            {
+                try {
+                    inspect.execute(QStringLiteral("COMMIT"));
+                } catch (const std::exception&) {
+                    // A read-only transaction; the next BEGIN reports a lost connection.
+                }
+            }
+        } end{m_inspect};
         Before before;
         before.documents = m_inspect.rows(QStringLiteral(
             "SELECT Document_No, Document_Status, User_ID, Container_ID, Document_File_Size FROM Document "
