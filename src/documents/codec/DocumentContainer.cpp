@@ -882,9 +882,15 @@ void codec::compressFileToContainer(const QString& path, QByteArray& container, 
 
 std::optional<quint64> ExpandedSizeOf(const QByteArray& container)
 {
-    const auto* data = reinterpret_cast<const Bytef*>(container.constData());
-    const quint64 total = quint64(container.size());
-    if (total < sizeof ZlibHeader || !isZlibHeader(data[0], data[1]))
+    ByteArraySource source(container);
+    return ExpandedSizeOf(source);
+}
+
+std::optional<quint64> ExpandedSizeOf(ContainerSource& container)
+{
+    SourceReader input(container);
+    std::uint8_t header[sizeof ZlibHeader];
+    if (input.read(header, sizeof header) != sizeof header || !isZlibHeader(header[0], header[1]))
         return std::nullopt;
     z_stream stream = {};
     if (inflateInit2(&stream, -15) != Z_OK)
@@ -893,23 +899,23 @@ std::optional<quint64> ExpandedSizeOf(const QByteArray& container)
     std::vector<std::uint8_t> buffer(ExpandBufferSize);
     std::uint32_t adler = 1;
     quint64 size = 0;
-    quint64 fed = sizeof ZlibHeader;
     for (;;) {
-        if (stream.avail_in == 0 && fed < total) {
-            const quint64 slice = std::min<quint64>(total - fed, quint64(1) << 30);
-            stream.next_in = const_cast<Bytef*>(data + fed);
-            stream.avail_in = uInt(slice);
-            fed += slice;
+        // zlib counts input in 32 bits; larger pieces go in slices.
+        if (stream.avail_in == 0 && input.available()) {
+            stream.next_in = const_cast<Bytef*>(input.data());
+            stream.avail_in = uInt(std::min<quint64>(input.size(), quint64(1) << 30));
         }
+        const uInt given = stream.avail_in;
         stream.next_out = buffer.data();
         stream.avail_out = uInt(buffer.size());
         const int result = inflate(&stream, Z_NO_FLUSH);
+        input.take(given - stream.avail_in);
         const std::size_t produced = buffer.size() - stream.avail_out;
         adler = std::uint32_t(libdeflate_adler32(adler, buffer.data(), produced));
         size += produced;
         if (result == Z_STREAM_END) {
-            const quint64 end = fed - stream.avail_in;
-            if (total - end != 4 || qFromBigEndian<quint32>(data + end) != adler)
+            std::uint8_t trailer[5];
+            if (input.read(trailer, sizeof trailer) != 4 || qFromBigEndian<quint32>(trailer) != adler)
                 return std::nullopt;
             return size;
         }

@@ -87,6 +87,7 @@ void ExpandContainerToFile(const QString& path, ContainerSource& container);
 // number of bytes of its content, or nothing when it is not exactly one
 // valid zlib stream. Beyond the container it holds one small buffer.
 std::optional<quint64> ExpandedSizeOf(const QByteArray& container);
+std::optional<quint64> ExpandedSizeOf(ContainerSource& container);
 
 namespace codec {
 

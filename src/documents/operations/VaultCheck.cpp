@@ -21,6 +21,45 @@ using data::Row;
 
 namespace {
 
+// The only place that knows how a container's bytes are kept: whole in
+// Container.Document_Container, or, for a large content, in Container_Chunk
+// with an empty value in Container. One chunk is held at a time.
+class StoredContainerSource : public ContainerSource {
+public:
+    StoredContainerSource(data::Backend& backend, qint64 containerId, bool chunksKept)
+        : m_backend(backend),
+          m_containerId(containerId),
+          m_chunksKept(chunksKept)
+    {}
+
+    QByteArray next() override
+    {
+        if (m_nextChunk < 0) {
+            m_nextChunk = 0;
+            const QList<Row> whole = m_backend.inspect(
+                QStringLiteral("SELECT Document_Container FROM Container WHERE Container_ID = $1"),
+                {Argument{FieldKind::Integer, m_containerId}});
+            const QByteArray value = whole.isEmpty() ? QByteArray() : whole.first().value(0).toByteArray();
+            if (!value.isEmpty() || !m_chunksKept) {
+                m_chunksKept = false;
+                return value;
+            }
+        }
+        if (!m_chunksKept)
+            return {};
+        const QList<Row> chunk = m_backend.inspect(
+            QStringLiteral("SELECT Data FROM Container_Chunk WHERE Container_ID = $1 AND Chunk_No = $2"),
+            {Argument{FieldKind::Integer, m_containerId}, Argument{FieldKind::Integer, m_nextChunk++}});
+        return chunk.isEmpty() ? QByteArray() : chunk.first().value(0).toByteArray();
+    }
+
+private:
+    data::Backend& m_backend;
+    const qint64 m_containerId;
+    bool m_chunksKept;
+    int m_nextChunk = -1;
+};
+
 const QList<VaultInvariant> invariantList = {
     {QStringLiteral("schema"), QStringLiteral("The vault's schema version is one this program knows.")},
     {QStringLiteral("database"),
@@ -168,12 +207,10 @@ const QList<VaultInvariant>& VaultCheck::invariants()
     return invariantList;
 }
 
-QByteArray VaultCheck::readContainer(qint64 containerId)
+std::optional<quint64> VaultCheck::inflatedSize(qint64 containerId, int schemaVersion)
 {
-    const QList<Row> found = m_backend.inspect(
-        QStringLiteral("SELECT Document_Container FROM Container WHERE Container_ID = $1"),
-        {Argument{FieldKind::Integer, containerId}});
-    return found.isEmpty() ? QByteArray() : found.first().value(0).toByteArray();
+    StoredContainerSource source(m_backend, containerId, /*chunksKept=*/schemaVersion >= 5);
+    return ExpandedSizeOf(source);
 }
 
 VaultCheckResult VaultCheck::run()
@@ -220,7 +257,7 @@ VaultCheckResult VaultCheck::run()
     inflated.reserve(containerIds.size());
     qint64 done = 0;
     for (qint64 id : containerIds) {
-        std::optional<quint64> size = ExpandedSizeOf(readContainer(id));
+        std::optional<quint64> size = inflatedSize(id, version);
         if (!size)
             check.fault(QStringLiteral("container-content"), QStringLiteral("Container %1").arg(id),
                         QStringLiteral("does not inflate: not exactly one valid zlib stream"));

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace data {
 class Backend;
@@ -57,9 +58,9 @@ public:
     void setProgress(std::function<void(qint64 done, qint64 total)> progress) { m_progress = std::move(progress); }
 
 private:
-    // The stored bytes of one container. The only place that knows how a
-    // container's bytes are kept.
-    QByteArray readContainer(qint64 containerId);
+    // What one container inflates to, reading its stored bytes a chunk at a
+    // time; nothing when they are not exactly one zlib stream.
+    std::optional<quint64> inflatedSize(qint64 containerId, int schemaVersion);
 
     data::Backend& m_backend;
     data::Provider m_provider;

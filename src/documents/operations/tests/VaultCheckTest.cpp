@@ -4,6 +4,7 @@
 #include "documents/operations/VaultCheck.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace documents;
@@ -32,7 +33,8 @@ class VaultCheckTest : public QObject {
     // Every kind of row the operations write: document 1 "a.txt" checked out
     // to Ada (import-list entry, recorded export), document 2 "b.txt"
     // checked out and in with new content, document 3 "c.txt" checked out by
-    // Bo and released by Ada, and a content version of document 2 exported.
+    // Bo and released by Ada, a content version of document 2 exported, and
+    // document 4 "large.bin", whose content is kept in chunks.
     void fillVault()
     {
         const QList<int> added = f->addDocuments({f->writeFile(QStringLiteral("in/a.txt"), QByteArray(3000, 'a')),
@@ -67,6 +69,13 @@ class VaultCheckTest : public QObject {
         QVERIFY(QDir().mkpath(versions));
         f->operations.exportVersion(Session{f->bo, 5, f->currentCategory},
                                     VersionRequest::fromVersionRow(history, versions));
+
+        // Data that does not compress, larger than one chunk.
+        QByteArray noise(6 << 20, Qt::Uninitialized);
+        QRandomGenerator(17).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        QCOMPARE(f->addDocuments({f->writeFile(QStringLiteral("in/large.bin"), noise)}), QList<int>{4});
+        QCOMPARE(f->inspect.scalar(QStringLiteral("SELECT COUNT(*) FROM Container_Chunk WHERE Container_ID = 5")),
+                 QStringLiteral("2"));
     }
 
 private Q_SLOTS:
@@ -90,8 +99,8 @@ private Q_SLOTS:
         QHash<QString, qint64> counts;
         for (const auto& [what, number] : result.counts)
             counts.insert(what, number);
-        QCOMPARE(counts.value(QStringLiteral("documents")), 3);
-        QCOMPARE(counts.value(QStringLiteral("containers inflated")), 4);
+        QCOMPARE(counts.value(QStringLiteral("documents")), 4);
+        QCOMPARE(counts.value(QStringLiteral("containers inflated")), 5);
         QCOMPARE(counts.value(QStringLiteral("released check-outs")), 1);
         QVERIFY(counts.value(QStringLiteral("log entries")) >= 9);
     }
@@ -141,6 +150,9 @@ private Q_SLOTS:
             << QStringLiteral("UPDATE container SET document_container = document_container || '\\x00'::bytea "
                               "WHERE container_id = 3")
             << QStringLiteral("container-content") << QStringLiteral("Container 3");
+        QTest::newRow("large content missing a chunk")
+            << QStringLiteral("DELETE FROM Container_Chunk WHERE Container_ID = 5 AND Chunk_No = 1") << QString()
+            << QStringLiteral("container-content") << QStringLiteral("Container 5");
         QTest::newRow("container nobody uses")
             << QStringLiteral("INSERT INTO Container (Container_ID, Document_Container) "
                               "VALUES (50, X'78DA030000000001')")
