@@ -18,6 +18,8 @@ namespace admin {
 // buffer is cancelled and the table read again. The table is never posted.
 class TableAdministration {
 public:
+    // Owned through this type by the list windows.
+    virtual ~TableAdministration() = default;
     data::TableDataset& table() const { return m_table; }
     data::Dataset::State state() const;
 

@@ -348,8 +348,9 @@ void previewUntilClosed(const Report& report, const QString& caption)
     preview->show();
     preview->raise();
     preview->activateWindow();
-    if (openedAction())
-        openedAction()(*preview);
+    // Run from a copy: the action may set another one while it runs.
+    if (const auto action = openedAction())
+        action(*preview);
     if (preview && preview->isVisible())
         loop.exec();
     delete preview.data();
