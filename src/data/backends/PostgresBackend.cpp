@@ -282,6 +282,18 @@ bool PostgresBackend::isLost() const
     return PQstatus(m_connection.get()) != CONNECTION_OK;
 }
 
+void PostgresBackend::noticeEndedSession()
+{
+    // The server's farewell and the closed socket take two reads: the first
+    // takes the message (handled as a notice while idle), the next the end.
+    for (int read = 0; read < 3 && !isLost(); ++read) {
+        if (PQconsumeInput(m_connection.get()) != 1)
+            break;
+        while (PGnotify* notify = PQnotifies(m_connection.get()))
+            PQfreemem(notify);
+    }
+}
+
 void PostgresBackend::check(const Result& result) const
 {
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
@@ -383,6 +395,9 @@ void PostgresBackend::beginTransaction()
 {
     if (m_inTransaction)
         throw Failure(messages::transactionAlreadyOpen());
+    // BEGIN travels with the first call; a session that ended while idle is
+    // replaced now, before the transaction has anything in it.
+    noticeEndedSession();
     ensureConnected();
     m_inTransaction = true;
     m_beginPending = true;
@@ -501,19 +516,17 @@ QList<Row> PostgresBackend::callProcedure(const QString& name, const QList<Argum
             return rowsOf(result);
         }
     };
-    // A session the server ended while it sat idle shows only when it is used
-    // again. A call that opens the transaction, or a query outside one, has
-    // changed nothing on it, so it is sent once more on a fresh session and
-    // the user's next action after a server restart works.
-    const bool opensTransaction = m_inTransaction && m_beginPending;
-    const bool mayRepeat = opensTransaction || (!m_inTransaction && function.startsWith(QLatin1String("usp_q_")));
-    try {
-        return run();
-    } catch (const Failure&) {
-        if (!mayRepeat || !isLost())
-            throw;
+    // Outside a transaction a query changes nothing, so on a session that
+    // turns out to have ended it is sent once more on a fresh one.
+    if (!m_inTransaction && function.startsWith(QLatin1String("usp_q_"))) {
+        noticeEndedSession();
+        try {
+            return run();
+        } catch (const Failure&) {
+            if (!isLost())
+                throw;
+        }
     }
-    m_beginPending = opensTransaction;
     return run();
 }
 

@@ -78,6 +78,9 @@ private:
     // Throws for a result that is not a success.
     void check(const Result& result) const;
     bool isLost() const;
+    // Reads, without waiting, what the server sent while the session sat
+    // idle: a session it ended meanwhile is then known to be lost.
+    void noticeEndedSession();
     // Runs a call that changes nothing; when it fails outside a transaction
     // because the session had ended, runs it once more on a new one.
     Result retriedOnce(const std::function<Result()>& call);
