@@ -13,7 +13,9 @@
 // VmHWM, reset before each operation through clear_refs; reading the
 // server's needs the rights of its process owner (root will do). The
 // server's VmHWM counts the shared buffers it touched; "server own" is its
-// private memory (RssAnon), sampled while the operation runs.
+// private memory (RssAnon), sampled while the operation runs. "GUI stall"
+// is the longest the calling thread's event loop, where a window would
+// paint, went without running during the operation.
 #include "data/DataModule.h"
 #include "data/testing/TestSupport.h"
 #include "data/testing/TestVault.h"
@@ -27,6 +29,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <libpq-fe.h>
 #include <unistd.h>
@@ -150,6 +153,40 @@ struct Measure {
     double clientMiB = 0;
     double serverMiB = -1;
     double serverPrivateMiB = -1;
+    double longestStallMs = 0; // the longest the event loop went without running
+};
+
+// A 10 ms timer in the calling thread's event loop, as a window would have:
+// the largest gap between its ticks is how long the window would have frozen.
+// The gaps from the start to the first tick and from the last tick to the end
+// count too.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        m_clock.start();
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_timer.start();
+    }
+    double stop()
+    {
+        tick();
+        m_timer.stop();
+        return double(m_longest) / 1e6;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
 };
 
 Measure measure(const QString& serverPid, const std::function<void()>& work)
@@ -162,8 +199,10 @@ Measure measure(const QString& serverPid, const std::function<void()>& work)
         serverPrivate = std::make_unique<PrivatePeak>(serverPid);
     QElapsedTimer timer;
     timer.start();
+    StallMeter stalls;
     work();
     Measure m;
+    m.longestStallMs = stalls.stop();
     m.seconds = double(timer.nsecsElapsed()) / 1e9;
     m.clientMiB = peakMiB(QStringLiteral("self"));
     if (serverPrivate) {
@@ -234,9 +273,9 @@ void printRow(const char* backend, const char* kind, const char* operation, doub
     const QByteArray server = m.serverMiB < 0 ? QByteArray("-") : QByteArray::number(m.serverMiB, 'f', 0);
     const QByteArray serverPrivate =
         m.serverPrivateMiB < 0 ? QByteArray("-") : QByteArray::number(m.serverPrivateMiB, 'f', 0);
-    std::printf("%-10s %-14s %-15s %8.1f s %8.0f MB/s %6.0f %% %9.0f MiB %9s MiB %9s MiB\n", backend, kind, operation,
-                m.seconds, megabytes / m.seconds, 100.0 * codecSeconds / m.seconds, m.clientMiB, server.constData(),
-                serverPrivate.constData());
+    std::printf("%-10s %-14s %-15s %8.1f s %8.0f MB/s %6.0f %% %9.0f MiB %9s MiB %9s MiB %9.0f ms\n", backend, kind,
+                operation, m.seconds, megabytes / m.seconds, 100.0 * codecSeconds / m.seconds, m.clientMiB,
+                server.constData(), serverPrivate.constData(), m.longestStallMs);
     std::fflush(stdout);
 }
 
@@ -376,8 +415,8 @@ int main(int argc, char** argv)
         std::printf("%lld MB file; %% of codec: the codec's own time (compress to nothing, or expand a container "
                     "file to a file) over the operation's\n",
                     static_cast<long long>(megabytes));
-        std::printf("%-10s %-14s %-15s %10s %13s %8s %13s %13s %13s\n", "backend", "file", "operation", "time",
-                    "throughput", "codec", "client peak", "server peak", "server own");
+        std::printf("%-10s %-14s %-15s %10s %13s %8s %13s %13s %13s %12s\n", "backend", "file", "operation", "time",
+                    "throughput", "codec", "client peak", "server peak", "server own", "GUI stall");
         const struct {
             const char* name;
             QByteArray (*pool)(quint32);
