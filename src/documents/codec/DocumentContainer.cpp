@@ -14,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -384,6 +385,8 @@ public:
         append(trailer, sizeof trailer);
     }
 
+    void waiting() { m_container.waiting(); }
+
 private:
     void append(const std::uint8_t* bytes, std::size_t size)
     {
@@ -423,7 +426,13 @@ public:
             {
                 std::unique_lock lock(m_mutex);
                 std::optional<CompressedPiece>& slot = m_slots[m_nextJoin % m_window];
-                m_changed.wait(lock, [&] { return m_failure || slot.has_value(); });
+                // The sink hears of a long wait, without the lock held.
+                while (!m_changed.wait_for(lock, std::chrono::milliseconds(20),
+                                           [&] { return m_failure || slot.has_value(); })) {
+                    lock.unlock();
+                    assembler.waiting();
+                    lock.lock();
+                }
                 if (m_failure)
                     std::rethrow_exception(m_failure);
                 piece = std::move(*slot);
@@ -954,10 +963,18 @@ void codec::compressFileToContainer(const QString& path, ContainerSink& containe
 }
 
 ChunkedContainerWriter::ChunkedContainerWriter(std::size_t chunkSize,
-                                               std::function<void(const QByteArray& chunk)> store)
+                                               std::function<void(const QByteArray& chunk)> store,
+                                               std::function<void()> whileWaiting)
     : m_chunkSize(std::max<std::size_t>(chunkSize, 1)),
-      m_store(std::move(store))
+      m_store(std::move(store)),
+      m_whileWaiting(std::move(whileWaiting))
 {}
+
+void ChunkedContainerWriter::waiting()
+{
+    if (m_whileWaiting)
+        m_whileWaiting();
+}
 
 void ChunkedContainerWriter::write(const char* bytes, std::size_t size)
 {

@@ -36,6 +36,10 @@ class ContainerSink {
 public:
     virtual ~ContainerSink() = default;
     virtual void write(const char* bytes, std::size_t size) = 0;
+    // Called on the writing thread every few tens of milliseconds while the
+    // writer waits for its worker threads, so that a caller can keep its
+    // event loop running.
+    virtual void waiting() {}
 };
 
 // Gives a container's bytes in order, in pieces of any length; an empty
@@ -52,8 +56,10 @@ public:
 // chunk. The chunks joined are the container.
 class ChunkedContainerWriter : public ContainerSink {
 public:
-    ChunkedContainerWriter(std::size_t chunkSize, std::function<void(const QByteArray& chunk)> store);
+    ChunkedContainerWriter(std::size_t chunkSize, std::function<void(const QByteArray& chunk)> store,
+                           std::function<void()> whileWaiting = {});
     void write(const char* bytes, std::size_t size) override;
+    void waiting() override;
 
     int storedChunks() const { return m_storedChunks; }
     const QByteArray& pending() const { return m_pending; }
@@ -61,6 +67,7 @@ public:
 private:
     std::size_t m_chunkSize;
     std::function<void(const QByteArray&)> m_store;
+    std::function<void()> m_whileWaiting;
     QByteArray m_pending;
     int m_storedChunks = 0;
 };

@@ -125,7 +125,7 @@ QVariant DocumentProcedures::storeContent(const QString& path, QByteArray& whole
         ++chunkNo;
         ProcessPendingEvents();
     };
-    ChunkedContainerWriter writer(ContainerChunkSize, store);
+    ChunkedContainerWriter writer(ContainerChunkSize, store, &ProcessPendingEvents);
     CompressFileToContainer(path, writer, level);
     if (writer.storedChunks() == 0) {
         whole = writer.pending();
