@@ -358,6 +358,8 @@ QString fileSha256(const QString& path)
         if (got == 0)
             break;
         EVP_DigestUpdate(hash.get(), buffer.constData(), std::size_t(got));
+        // A megabyte takes about a millisecond; a large file, a second.
+        ProcessPendingEvents();
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;

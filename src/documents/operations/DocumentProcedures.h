@@ -38,7 +38,8 @@ struct StoredContent {
 };
 
 // The SHA-256 of the file's bytes, in lower-case hex. Throws
-// platform::Failure when the file cannot be read.
+// platform::Failure when the file cannot be read. Keeps the calling
+// thread's events flowing while it reads.
 QString fileSha256(const QString& path);
 
 // The single database steps of the document operations, each one procedure
