@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace data {
 
 // The kinds of value that travel between the program and a vault.
@@ -64,6 +66,19 @@ public:
     // Runs the schema script that takes the vault from version - 1 to version,
     // in one transaction.
     virtual void applySchemaStep(int version, const QString& script) = 0;
+
+    // Called every few milliseconds, on the calling thread, while a step that
+    // may take long (the commit of a large change) runs on a thread of its
+    // own: a window's pending events, so that it keeps painting.
+    void setWhileWaiting(std::function<void()> hook) { m_whileWaiting = std::move(hook); }
+
+protected:
+    // Runs `step` on a thread of its own while the hook runs here, when there
+    // is a hook; otherwise here and now. The step's exception is rethrown.
+    void runWhileWaiting(const std::function<void()>& step);
+
+private:
+    std::function<void()> m_whileWaiting;
 };
 
 } // namespace data

@@ -25,7 +25,15 @@ void Connection::open()
         return;
     const ConnectionSettings settings = ConnectionSettings::parse(m_connectionString);
     m_backend = connectBackend(settings, OpenMode::ExistingVault);
+    m_backend->setWhileWaiting(m_whileWaiting);
     m_provider = settings.provider;
+}
+
+void Connection::setWhileWaiting(std::function<void()> hook)
+{
+    m_whileWaiting = std::move(hook);
+    if (m_backend)
+        m_backend->setWhileWaiting(m_whileWaiting);
 }
 
 void Connection::close()

@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 namespace data {
@@ -34,6 +35,10 @@ public:
     void rollbackTransaction();
     bool inTransaction() const;
 
+    // Runs while a long step of the vault waits; see Backend::setWhileWaiting.
+    // Kept for every later open.
+    void setWhileWaiting(std::function<void()> hook);
+
     // The open backend; throws platform::Failure when not connected.
     Backend& backend();
 
@@ -45,6 +50,7 @@ private:
     QString m_connectionString;
     Provider m_provider = Provider::SQLite;
     std::unique_ptr<Backend> m_backend;
+    std::function<void()> m_whileWaiting;
     QList<Dataset*> m_datasets;
 };
 

@@ -3,6 +3,7 @@
 
 #include "data/LogTexts.h"
 #include "data/ProcedureParameters.h"
+#include "data/backends/SqliteCheckpointer.h"
 #include "data/backends/SqliteStatement.h"
 #include "data/VaultMessages.h"
 #include "platform/Failure.h"
@@ -124,6 +125,8 @@ SqliteBackend::SqliteBackend(const QString& path, Open open)
             // WAL lets readers go on while one writer works.
             execute("PRAGMA journal_mode = WAL");
             execute("PRAGMA synchronous = NORMAL");
+            m_checkpointer = std::make_unique<SqliteCheckpointer>(file);
+            sqlite3_wal_hook(m_db, &SqliteCheckpointer::onCommit, m_checkpointer.get());
         }
         execute("PRAGMA foreign_keys = ON");
         // The timeout lets a writer wait for another's commit instead of
@@ -137,6 +140,7 @@ SqliteBackend::SqliteBackend(const QString& path, Open open)
             throwSqliteFailure(m_db);
     } catch (const Failure& failure) {
         m_statements.reset();
+        m_checkpointer.reset();
         sqlite3_close(m_db);
         throw Failure(QStringLiteral("Cannot open the vault file %1: %2").arg(path, failure.message()));
     }
@@ -193,6 +197,9 @@ SqliteBackend::~SqliteBackend()
     if (m_inTransaction)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     m_statements.reset();
+    // Its connection goes first: the last one to close finishes the log.
+    sqlite3_wal_hook(m_db, nullptr, nullptr);
+    m_checkpointer.reset();
     sqlite3_close_v2(m_db);
 }
 
@@ -225,6 +232,9 @@ void SqliteBackend::ensureBegun()
     if (!m_inTransaction || m_begun)
         return;
     execute(m_readOnly ? "BEGIN" : "BEGIN IMMEDIATE");
+    int spilled = 0;
+    int highest = 0;
+    sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_SPILL, &spilled, &highest, 1); // counts from here
     m_begun = true;
 }
 
@@ -232,8 +242,18 @@ void SqliteBackend::commit()
 {
     if (!m_inTransaction)
         throw Failure(messages::noTransactionToCommit());
-    if (m_begun)
-        execute("COMMIT");
+    if (m_begun) {
+        // A change larger than the page cache went to the log before the
+        // commit; committing it reads all of that back to checksum it, a
+        // gigabyte for a large document, so it runs beside the window.
+        int spilled = 0;
+        int highest = 0;
+        sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_SPILL, &spilled, &highest, 1);
+        if (spilled > 0)
+            runWhileWaiting([this] { execute("COMMIT"); });
+        else
+            execute("COMMIT");
+    }
     m_inTransaction = false;
     m_begun = false;
 }
@@ -299,6 +319,12 @@ QList<Row> SqliteBackend::callProcedure(const QString& name, const QList<Argumen
 int SqliteBackend::keptStatementCount() const
 {
     return m_statements->size();
+}
+
+void SqliteBackend::waitForCheckpoint()
+{
+    if (m_checkpointer)
+        m_checkpointer->waitUntilIdle();
 }
 
 QList<Row> SqliteBackend::inspect(const QString& sql, const QList<Argument>& arguments)

@@ -11,6 +11,7 @@ struct sqlite3;
 
 namespace data {
 
+class SqliteCheckpointer;
 class SqliteStatementCache;
 
 // A vault in one SQLite file. The stored procedures are carried out here,
@@ -46,6 +47,8 @@ public:
 
     // How many statements the connection keeps prepared.
     int keptStatementCount() const;
+    // Returns once the log's pages asked to go into the vault file are there.
+    void waitForCheckpoint();
 
 private:
     using Arguments = QList<Argument>;
@@ -102,6 +105,7 @@ private:
 
     sqlite3* m_db = nullptr;
     std::unique_ptr<SqliteStatementCache> m_statements;
+    std::unique_ptr<SqliteCheckpointer> m_checkpointer; // none when read-only
     bool m_inTransaction = false;
     bool m_begun = false; // the open transaction holds the write lock
     bool m_readOnly = false;

@@ -112,7 +112,11 @@ VersionRequest VersionRequest::fromVersionRow(const data::StoredProcedure& histo
 DocumentOperations::DocumentOperations(data::TDataModule1& dataModule, CompressionLevel containerLevel)
     : m_dm(dataModule),
       m_containerLevel(containerLevel)
-{}
+{
+    // The commit of a large document runs beside the window, which keeps
+    // painting meanwhile, as it does while the document is compressed.
+    m_dm.adoConKorrimad.setWhileWaiting(&ProcessPendingEvents);
+}
 
 DocumentOperations::~DocumentOperations() = default;
 

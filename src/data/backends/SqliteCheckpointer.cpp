@@ -1,0 +1,78 @@
+#include "data/backends/SqliteCheckpointer.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace data {
+
+SqliteCheckpointer::SqliteCheckpointer(QByteArray file)
+    : m_file(std::move(file)),
+      m_thread([this] { run(); })
+{}
+
+SqliteCheckpointer::~SqliteCheckpointer()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+    sqlite3_close_v2(m_db);
+}
+
+void SqliteCheckpointer::request()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_requested = true;
+    }
+    m_changed.notify_all();
+}
+
+void SqliteCheckpointer::waitUntilIdle()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_requested && !m_busy; });
+}
+
+int SqliteCheckpointer::onCommit(void* checkpointer, sqlite3*, const char*, int pagesInLog)
+{
+    if (pagesInLog >= PagesBeforeCheckpoint)
+        static_cast<SqliteCheckpointer*>(checkpointer)->request();
+    return SQLITE_OK;
+}
+
+void SqliteCheckpointer::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_requested || m_stopping; });
+        if (m_stopping)
+            return;
+        m_requested = false;
+        m_busy = true;
+        lock.unlock();
+        checkpoint();
+        lock.lock();
+        m_busy = false;
+        m_changed.notify_all();
+    }
+}
+
+void SqliteCheckpointer::checkpoint()
+{
+    // A failure here (the file went read-only, the disk is full) changes
+    // nothing: the pages stay in the log, where readers find them, and the
+    // next commit asks again.
+    // A new connection learns that the file keeps a log from its first read.
+    if (!m_db && (sqlite3_open_v2(m_file.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+                  sqlite3_exec(m_db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK)) {
+        sqlite3_close_v2(std::exchange(m_db, nullptr));
+        return;
+    }
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+} // namespace data
