@@ -109,7 +109,7 @@ durable() { # on|off
 }
 
 # --- The runs -------------------------------------------------------------------
-declare -A seconds peak
+declare -A seconds peak stall
 now() { echo "$EPOCHREALTIME"; }
 elapsed() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
 field() { awk -v k="$1" '$1 == k { print $2 }'; }
@@ -120,6 +120,7 @@ run_program() { # key, program arguments...
   out="$("$@")"
   seconds[$key]="$(field seconds <<<"$out")"
   peak[$key]="$(field peak_mb <<<"$out")"
+  stall[$key]="$(field stall_ms <<<"$out")"
   echo "  $key: ${seconds[$key]} s" >&2
 }
 
@@ -156,10 +157,11 @@ durable off
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 echo
 echo "Whole corpus: $files files, $mb MB; 2 cores; PostgreSQL on a local socket."
-printf '%-58s %9s %9s %10s %10s\n' "" "seconds" "peak MB" "/original" "/git"
+printf '%-58s %9s %9s %10s %10s %10s\n' "" "seconds" "peak MB" "/original" "/git" "stall ms"
 row() { # title, key
-  printf '%-58s %9s %9s %10s %10s\n' "$1" "${seconds[$2]}" "${peak[$2]:--}" \
-    "$(ratio "${seconds[$2]}" "${seconds[original]}")" "$(ratio "${seconds[$2]}" "${seconds[git_add]}")"
+  printf '%-58s %9s %9s %10s %10s %10s\n' "$1" "${seconds[$2]}" "${peak[$2]:--}" \
+    "$(ratio "${seconds[$2]}" "${seconds[original]}")" "$(ratio "${seconds[$2]}" "${seconds[git_add]}")" \
+    "${stall[$2]:--}"
 }
 row "cp -r" cp
 row "git init + add + commit" git_add
@@ -167,8 +169,11 @@ row "original writer (zlib 9, one thread, SQLite, one trans.)" original
 row "Tessivar add, one batch, SQLite" add_sqlite
 row "Tessivar add, one batch, PostgreSQL (test settings)" add_pg
 row "Tessivar add, one batch, PostgreSQL (durable)" add_pg_durable
-printf '%-58s %9s %9s %10s\n' "" "seconds" "peak MB" "/worktree"
-row2() { printf '%-58s %9s %9s %10s\n' "$1" "${seconds[$2]}" "${peak[$2]:--}" "$(ratio "${seconds[$2]}" "${seconds[git_worktree]}")"; }
+printf '%-58s %9s %9s %10s %10s\n' "" "seconds" "peak MB" "/worktree" "stall ms"
+row2() {
+  printf '%-58s %9s %9s %10s %10s\n' "$1" "${seconds[$2]}" "${peak[$2]:--}" \
+    "$(ratio "${seconds[$2]}" "${seconds[git_worktree]}")" "${stall[$2]:--}"
+}
 row2 "git worktree add" git_worktree
 row2 "Tessivar export of every document, SQLite" export_sqlite
 row2 "Tessivar export of every document, PostgreSQL (test)" export_pg

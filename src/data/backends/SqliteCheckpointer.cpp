@@ -37,10 +37,23 @@ void SqliteCheckpointer::waitUntilIdle()
     m_changed.wait(lock, [this] { return !m_requested && !m_busy; });
 }
 
-int SqliteCheckpointer::onCommit(void* checkpointer, sqlite3*, const char*, int pagesInLog)
+int SqliteCheckpointer::onCommit(void* context, sqlite3* db, const char* schema, int pagesInLog)
 {
-    if (pagesInLog >= PagesBeforeCheckpoint)
-        static_cast<SqliteCheckpointer*>(checkpointer)->request();
+    auto& checkpointer = *static_cast<SqliteCheckpointer*>(context);
+    // A log that started again from its beginning holds only this change.
+    const int pagesOfChange =
+        pagesInLog >= checkpointer.m_pagesAfterLastCommit ? pagesInLog - checkpointer.m_pagesAfterLastCommit : pagesInLog;
+    checkpointer.m_pagesAfterLastCommit = pagesInLog;
+    if (pagesInLog < PagesBeforeCheckpoint)
+        return SQLITE_OK;
+    // After a small change the pages not yet copied are few: copied at once,
+    // as SQLite would, in a millisecond or two, after which the next change
+    // starts the log again from its beginning. (While the thread is at work
+    // this returns at once.)
+    if (pagesOfChange < PagesForThread)
+        sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    else
+        checkpointer.request();
     return SQLITE_OK;
 }
 

@@ -10,10 +10,10 @@ struct sqlite3;
 
 namespace data {
 
-// Copies the write-ahead log's pages into the vault file on a thread and a
-// connection of its own. SQLite would otherwise do it inside the commit that
-// grew the log past its threshold: for a large document that is seconds of
-// reading and writing a gigabyte while the window waits. A passive
+// Copies a large write-ahead log's pages into the vault file on a thread and
+// a connection of its own. SQLite would otherwise do it inside the commit
+// that grew the log past its threshold: for a large document that is seconds
+// of reading and writing a gigabyte while the window waits. A passive
 // checkpoint never blocks readers or the next writer; one that finds the log
 // in use copies what it can and the next request finishes the job.
 class SqliteCheckpointer {
@@ -30,9 +30,12 @@ public:
     void waitUntilIdle();
 
     // Installed as the connection's write-ahead-log hook in place of SQLite's
-    // own automatic checkpoint: asks for a checkpoint once the log holds
-    // this many pages after a commit.
+    // own automatic checkpoint: once the log holds PagesBeforeCheckpoint
+    // pages after a commit, checkpoints there and then, or, after a change
+    // of PagesForThread pages (32 MiB of 4 KiB pages) or more, asks the
+    // thread to.
     static constexpr int PagesBeforeCheckpoint = 1000;
+    static constexpr int PagesForThread = 8192;
     static int onCommit(void* checkpointer, sqlite3* db, const char* schema, int pagesInLog);
 
 private:
@@ -40,6 +43,7 @@ private:
     void checkpoint();
 
     const QByteArray m_file;
+    int m_pagesAfterLastCommit = 0; // the hook's own
     sqlite3* m_db = nullptr; // opened by the thread at its first checkpoint
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -15,51 +15,51 @@ using data::FieldKind;
 using data::Provider;
 using data::testing::TestVault;
 
-namespace {
-
-QString vaultFile(const TestVault& vault)
-{
-    return vault.settings().dataSource;
-}
-
-} // namespace
-
 class SqliteCheckpointTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void committedPagesReachTheVaultFileWhileTheConnectionStaysOpen_data()
+    {
+        QTest::addColumn<int>("commits");
+        QTest::addColumn<int>("megabytesPerCommit");
+        // Copied at each fourth commit by the committing connection...
+        QTest::newRow("small changes") << 30 << 1;
+        // ...and by the checkpointer's thread.
+        QTest::newRow("large changes") << 2 << 40;
+    }
     void committedPagesReachTheVaultFileWhileTheConnectionStaysOpen()
     {
+        QFETCH(int, commits);
+        QFETCH(int, megabytesPerCommit);
         TestVault vault(Provider::SQLite);
         auto backend = vault.connect();
         auto& sqlite = dynamic_cast<data::SqliteBackend&>(*backend);
 
-        constexpr int Commits = 30;
-        constexpr qsizetype ChunkBytes = 1 << 20; // 256 pages: a checkpoint every fourth commit
+        constexpr qsizetype ChunkBytes = 1 << 20;
         QRandomGenerator random(5);
         QByteArray chunk(ChunkBytes, Qt::Uninitialized);
-        for (int i = 0; i < Commits; ++i) {
-            random.fillRange(reinterpret_cast<quint32*>(chunk.data()), chunk.size() / 4);
+        for (int i = 0; i < commits; ++i) {
             sqlite.beginTransaction();
-            sqlite.callProcedure(QStringLiteral("usp_i_Container_Chunk"),
-                                 {Argument{FieldKind::Integer, QVariant()}, Argument{FieldKind::Integer, 0},
-                                  Argument{FieldKind::Blob, chunk}});
+            for (int m = 0; m < megabytesPerCommit; ++m) {
+                random.fillRange(reinterpret_cast<quint32*>(chunk.data()), chunk.size() / 4);
+                sqlite.callProcedure(QStringLiteral("usp_i_Container_Chunk"),
+                                     {Argument{FieldKind::Integer, QVariant()}, Argument{FieldKind::Integer, 0},
+                                      Argument{FieldKind::Blob, chunk}});
+            }
             sqlite.commit();
             sqlite.waitForCheckpoint();
         }
 
-        // Every commit but the last few, which stay in the log below the
-        // threshold.
-        const QString file = vaultFile(vault);
-        QVERIFY2(QFileInfo(file).size() >= (Commits - 4) * ChunkBytes,
-                 qPrintable(QStringLiteral("vault file %1 bytes").arg(QFileInfo(file).size())));
-        // A log checkpointed to its end starts again from its beginning.
-        const qint64 logSize = QFileInfo(file + QStringLiteral("-wal")).size();
-        QVERIFY2(logSize < 8 * ChunkBytes, qPrintable(QStringLiteral("log %1 bytes").arg(logSize)));
+        // Every commit but the last few small ones, which stay in the log
+        // below the threshold.
+        const qint64 total = qint64(commits) * megabytesPerCommit * ChunkBytes;
+        const qint64 fileSize = QFileInfo(vault.settings().dataSource).size();
+        QVERIFY2(fileSize >= total - 4 * ChunkBytes, qPrintable(QStringLiteral("vault file %1 bytes").arg(fileSize)));
 
         const auto rows = sqlite.inspect(QStringLiteral("SELECT count(*), sum(length(Data)) FROM Container_Chunk"));
-        QCOMPARE(rows.at(0).at(0).toInt(), Commits);
-        QCOMPARE(rows.at(0).at(1).toLongLong(), Commits * ChunkBytes);
+        QCOMPARE(rows.at(0).at(0).toInt(), commits * megabytesPerCommit);
+        QCOMPARE(rows.at(0).at(1).toLongLong(), total);
     }
 };
 

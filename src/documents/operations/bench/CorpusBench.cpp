@@ -9,7 +9,9 @@
 //   corpus_bench export   sqlite|postgresql <folder>   adds (untimed), then exports every document
 //
 // PostgreSQL needs TESSIVAR_TEST_PG. Prints "seconds <s>", "peak_mb <MB>"
-// (the process's peak resident memory), "files <n>" and "bytes <n>".
+// (the process's peak resident memory), "stall_ms <ms>" (the longest the
+// event loop, where a window would paint, went without running; the add and
+// the export), "files <n>" and "bytes <n>".
 #include "data/DataModule.h"
 #include "data/testing/TestSupport.h"
 #include "data/testing/TestVault.h"
@@ -17,6 +19,8 @@
 #include "documents/operations/DocumentOperations.h"
 #include "documents/operations/FileNames.h"
 #include "platform/Failure.h"
+
+#include "StallMeter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -94,6 +98,7 @@ int run(const QString& mode, const QString& backend, const QString& folder)
 
     QElapsedTimer timer;
     double seconds = 0;
+    double stallMs = 0;
     if (mode == QLatin1String("original")) {
         timer.start();
         DocumentProcedures steps = operations.procedures(session);
@@ -107,8 +112,10 @@ int run(const QString& mode, const QString& backend, const QString& folder)
         seconds = timer.nsecsElapsed() / 1e9;
     } else {
         timer.start();
+        StallMeter stalls;
         operations.beginNewDocuments(session).add(paths);
         seconds = timer.nsecsElapsed() / 1e9;
+        stallMs = stalls.stop();
     }
     if (mode == QLatin1String("export")) {
         QTemporaryDir out(QDir::tempPath() + QStringLiteral("/corpus-export-XXXXXX"));
@@ -121,12 +128,16 @@ int run(const QString& mode, const QString& backend, const QString& folder)
             requests << ExportRequest::fromDocumentRow(list, out.path());
         list.close();
         timer.start();
+        StallMeter stalls;
         for (const ExportRequest& request : std::as_const(requests))
             operations.exportDocument(session, request);
         seconds = timer.nsecsElapsed() / 1e9;
+        stallMs = stalls.stop();
     }
     std::printf("seconds %.3f\npeak_mb %.1f\nfiles %lld\nbytes %lld\n", seconds, peakMegabytes(), qint64(paths.size()),
                 bytes);
+    if (mode != QLatin1String("original"))
+        std::printf("stall_ms %.0f\n", stallMs);
     return 0;
 }
 
