@@ -245,11 +245,14 @@ void SqliteBackend::commit()
     if (m_begun) {
         // A change larger than the page cache went to the log before the
         // commit; committing it reads all of that back to checksum it, a
-        // gigabyte for a large document, so it runs beside the window.
+        // gigabyte for a large document. And around the checkpoint of a
+        // large change, a commit can wait for the disk. Such commits run
+        // beside the window.
         int spilled = 0;
         int highest = 0;
         sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_SPILL, &spilled, &highest, 1);
-        if (spilled > 0)
+        const bool mayWait = m_checkpointer && m_checkpointer->commitMayWait();
+        if (spilled > 0 || mayWait)
             runWhileWaiting([this] { execute("COMMIT"); });
         else
             execute("COMMIT");

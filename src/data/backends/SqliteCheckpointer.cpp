@@ -31,6 +31,18 @@ void SqliteCheckpointer::request()
     m_changed.notify_all();
 }
 
+bool SqliteCheckpointer::active()
+{
+    std::lock_guard lock(m_mutex);
+    return m_requested || m_busy;
+}
+
+bool SqliteCheckpointer::commitMayWait()
+{
+    std::lock_guard lock(m_mutex);
+    return m_requested || m_busy || std::exchange(m_copiedSinceCommit, false);
+}
+
 void SqliteCheckpointer::waitUntilIdle()
 {
     std::unique_lock lock(m_mutex);
@@ -46,14 +58,16 @@ int SqliteCheckpointer::onCommit(void* context, sqlite3* db, const char* schema,
     checkpointer.m_pagesAfterLastCommit = pagesInLog;
     if (pagesInLog < PagesBeforeCheckpoint)
         return SQLITE_OK;
+    if (pagesOfChange >= PagesForThread) {
+        checkpointer.request();
+        return SQLITE_OK;
+    }
     // After a small change the pages not yet copied are few: copied at once,
     // as SQLite would, in a millisecond or two, after which the next change
-    // starts the log again from its beginning. (While the thread is at work
-    // this returns at once.)
-    if (pagesOfChange < PagesForThread)
+    // starts the log again from its beginning. While the thread has a large
+    // change to copy, it takes these pages too.
+    if (!checkpointer.active())
         sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    else
-        checkpointer.request();
     return SQLITE_OK;
 }
 
@@ -70,6 +84,7 @@ void SqliteCheckpointer::run()
         checkpoint();
         lock.lock();
         m_busy = false;
+        m_copiedSinceCommit = true;
         m_changed.notify_all();
     }
 }

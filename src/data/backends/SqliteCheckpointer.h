@@ -26,6 +26,13 @@ public:
 
     // Asks for a checkpoint; several requests before it starts make one.
     void request();
+    // Whether a checkpoint is asked for or under way.
+    bool active();
+    // Asked once per commit: whether it may wait for the disk. So it may
+    // while the thread copies a large change, and right after: the first
+    // commit after a complete checkpoint starts the log again from its
+    // beginning and flushes it to disk.
+    bool commitMayWait();
     // Returns once no checkpoint is asked for or under way.
     void waitUntilIdle();
 
@@ -49,6 +56,7 @@ private:
     std::condition_variable m_changed;
     bool m_requested = false;
     bool m_busy = false;
+    bool m_copiedSinceCommit = false;
     bool m_stopping = false;
     std::thread m_thread;
 };
