@@ -551,8 +551,9 @@ void reserveContainer(QByteArray& container, const Plan& plan)
 // writes one while the inflater fills the other.
 class PipelinedWriter {
 public:
-    explicit PipelinedWriter(int descriptor)
+    PipelinedWriter(int descriptor, const WrittenBytes& written)
         : m_descriptor(descriptor),
+          m_written(written),
           m_buffers{allocateBytes(ExpandBufferSize), allocateBytes(ExpandBufferSize)}
     {}
 
@@ -599,6 +600,8 @@ public:
 private:
     void write(const std::uint8_t* bytes, std::size_t size)
     {
+        if (m_written && size > 0)
+            m_written(bytes, size);
         while (size > 0) {
             const ssize_t written = ::write(m_descriptor, bytes, size);
             if (written < 0 && errno == EINTR)
@@ -642,6 +645,7 @@ private:
     }
 
     int m_descriptor;
+    const WrittenBytes& m_written;
     ByteBuffer m_buffers[2];
     int m_current = 0;
     std::thread m_thread;
@@ -765,9 +769,9 @@ private:
     bool m_ended = false;
 };
 
-void expandInto(FileHandle& file, ContainerSource& container);
+void expandInto(FileHandle& file, ContainerSource& container, const WrittenBytes& written);
 
-void expandToFile(const QString& path, ContainerSource& container)
+void expandToFile(const QString& path, ContainerSource& container, const WrittenBytes& written)
 {
     FileHandle file = FileHandle::openForWriting(path);
     if (!file.isValid() || !file.isRegularFile())
@@ -791,7 +795,7 @@ void expandToFile(const QString& path, ContainerSource& container)
     }
 
     try {
-        expandInto(file, container);
+        expandInto(file, container, written);
     } catch (const WriteFailed&) {
         // A file cut short by a full disk must not pass for the document:
         // it goes, and the failure says why.
@@ -803,7 +807,7 @@ void expandToFile(const QString& path, ContainerSource& container)
 // Decodes container into the open, empty file; throws WriteFailed when the
 // file takes fewer bytes than given, and the decode failure for a container
 // that is not exactly one valid zlib stream (what was decoded stays).
-void expandInto(FileHandle& file, ContainerSource& container)
+void expandInto(FileHandle& file, ContainerSource& container, const WrittenBytes& written)
 {
     // zlib's wrapper is read here and the deflate data by zlib, so that the
     // Adler-32 is summed by libdeflate, several times faster than zlib's.
@@ -816,7 +820,7 @@ void expandInto(FileHandle& file, ContainerSource& container)
     if (inflateInit2(&stream, -15) != Z_OK)
         throw std::bad_alloc();
     const std::unique_ptr<z_stream, int (*)(z_stream*)> inflater(&stream, inflateEnd);
-    PipelinedWriter writer(file.descriptor());
+    PipelinedWriter writer(file.descriptor(), written);
     std::uint32_t adler = 1;
 
     for (;;) {
@@ -939,10 +943,10 @@ void ExpandContainerToFile(const QString& path, const QByteArray& container)
     ExpandContainerToFile(path, source);
 }
 
-void ExpandContainerToFile(const QString& path, ContainerSource& container)
+void ExpandContainerToFile(const QString& path, ContainerSource& container, const WrittenBytes& written)
 {
     try {
-        expandToFile(path, container);
+        expandToFile(path, container, written);
     } catch (...) {
         rethrowAsFailure();
     }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -87,8 +88,11 @@ void CompressFileToContainer(const QString& path, ContainerSink& container,
 // bytes); the file then keeps what was written before the fault showed.
 void ExpandContainerToFile(const QString& path, const QByteArray& container);
 // The same from a container that arrives in pieces; only one piece is held
-// at a time.
-void ExpandContainerToFile(const QString& path, ContainerSource& container);
+// at a time. `written`, when given, sees every byte that goes to the file,
+// in order, just before it goes (on the thread that writes it, one call at
+// a time): a hash of the file without reading it back.
+using WrittenBytes = std::function<void(const std::uint8_t* bytes, std::size_t size)>;
+void ExpandContainerToFile(const QString& path, ContainerSource& container, const WrittenBytes& written = {});
 
 // Reads container as ExpandContainerToFile does, writing nothing: the
 // number of bytes of its content, or nothing when it is not exactly one

@@ -138,8 +138,8 @@ void DocumentOperations::exportSteps(DocumentProcedures& steps, const ExportRequ
     // written or anything else is recorded.
     steps.MarkDocumentOut(request.documentNo, request.rowVersion);
     steps.OpenDocumentContainer(request.documentNo);
-    steps.ExportDocumentContainer(request.documentNo, target, request.sizeText, description);
-    steps.RecordExportBase(request.documentNo, target, std::nullopt);
+    const QString written = steps.ExportDocumentContainer(request.documentNo, target, request.sizeText, description);
+    steps.RecordExportBase(request.documentNo, target, written, std::nullopt);
     steps.AddImportListEntry(target, request.documentNo);
 }
 
@@ -303,8 +303,8 @@ QString DocumentOperations::exportVersion(const Session& session, const VersionR
         ProcessPendingEvents();
         data::Transaction transaction(m_dm.adoConKorrimad);
         ProcessPendingEvents();
-        steps.ExportContentVersion(request.logNo, target);
-        steps.RecordExportBase(request.documentNo, target, request.logNo);
+        const QString written = steps.ExportContentVersion(request.logNo, target);
+        steps.RecordExportBase(request.documentNo, target, written, request.logNo);
         ProcessPendingEvents();
         steps.OpenImportList();
         if (!steps.IsDocumentInImportList(request.documentNo))

@@ -22,6 +22,30 @@ using platform::Failure;
 
 namespace {
 
+// OpenSSL's SHA-256 uses the processor's SHA instructions where it has them,
+// several times faster than QCryptographicHash's; every check-out and
+// check-in runs a whole file through it.
+class Sha256 {
+public:
+    Sha256() : m_context(EVP_MD_CTX_new(), EVP_MD_CTX_free)
+    {
+        if (!m_context || EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) != 1)
+            throw Failure(QStringLiteral("Out of memory"));
+    }
+    void add(const void* bytes, std::size_t size) { EVP_DigestUpdate(m_context.get(), bytes, size); }
+    // Lower-case hex.
+    QString hex()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(m_context.get(), digest, &length);
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> m_context;
+};
+
 // Contents travel to and from the vault in chunks of this size: far below
 // what one value may hold on either engine, and small enough that the
 // client and the server each keep only a few of them in memory, whatever
@@ -210,14 +234,16 @@ void DocumentProcedures::OpenDocumentContainer(int documentNo)
     openContainerChunks(m_dm.usp_q_Container_Chunk, documentNo, QVariant());
 }
 
-void DocumentProcedures::ExportDocumentContainer(int documentNo, const QString& target, const QString& sizeText,
-                                                 const QString& description)
+QString DocumentProcedures::ExportDocumentContainer(int documentNo, const QString& target, const QString& sizeText,
+                                                    const QString& description)
 {
     WriteCheckOutLog(documentNo, sizeText, description);
     ProcessPendingEvents();
     VaultChunks container(m_dm.usp_q_Container_Chunk,
                           QStringLiteral("Document %1 has no stored content.").arg(documentNo));
-    ExpandContainerToFile(target, container);
+    Sha256 hash;
+    ExpandContainerToFile(target, container, [&hash](const std::uint8_t* bytes, std::size_t size) { hash.add(bytes, size); });
+    return hash.hex();
 }
 
 void DocumentProcedures::AddImportListEntry(const QString& path, int documentNo)
@@ -281,12 +307,12 @@ void DocumentProcedures::DeleteImportListEntry()
     proc.execProc();
 }
 
-void DocumentProcedures::ExportContentVersion(int logNo, const QString& target)
+QString DocumentProcedures::ExportContentVersion(int logNo, const QString& target)
 {
-    WriteStoredContent(StoredContent{0, logNo}, target);
+    return WriteStoredContent(StoredContent{0, logNo}, target);
 }
 
-void DocumentProcedures::WriteStoredContent(const StoredContent& content, const QString& target)
+QString DocumentProcedures::WriteStoredContent(const StoredContent& content, const QString& target)
 {
     const QString missing = content.logNo
                                 ? QStringLiteral("Log entry %1 keeps no stored content.").arg(*content.logNo)
@@ -295,7 +321,9 @@ void DocumentProcedures::WriteStoredContent(const StoredContent& content, const 
                         content.logNo ? QVariant(*content.logNo) : QVariant());
     ProcessPendingEvents();
     VaultChunks container(m_dm.usp_q_Container_Chunk, missing);
-    ExpandContainerToFile(target, container);
+    Sha256 hash;
+    ExpandContainerToFile(target, container, [&hash](const std::uint8_t* bytes, std::size_t size) { hash.add(bytes, size); });
+    return hash.hex();
 }
 
 QString DocumentProcedures::ReleaseCheckOut(int documentNo, int holderId, const QString& description,
@@ -344,12 +372,7 @@ QString fileSha256(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString()));
-    // OpenSSL's SHA-256 uses the processor's SHA instructions where it has
-    // them, several times faster than QCryptographicHash's; every check-out
-    // and check-in reads the whole file through it.
-    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> hash(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1)
-        throw Failure(QStringLiteral("Out of memory"));
+    Sha256 hash;
     QByteArray buffer(qsizetype(1) << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 got = file.read(buffer.data(), buffer.size());
@@ -357,17 +380,15 @@ QString fileSha256(const QString& path)
             throw Failure(QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString()));
         if (got == 0)
             break;
-        EVP_DigestUpdate(hash.get(), buffer.constData(), std::size_t(got));
+        hash.add(buffer.constData(), std::size_t(got));
         // A megabyte takes about a millisecond; a large file, a second.
         ProcessPendingEvents();
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(hash.get(), digest, &length);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+    return hash.hex();
 }
 
-void DocumentProcedures::RecordExportBase(int documentNo, const QString& path, std::optional<int> logNo)
+void DocumentProcedures::RecordExportBase(int documentNo, const QString& path, const QString& contentHash,
+                                          std::optional<int> logNo)
 {
     using P = data::params::usp_i_Export_Base;
     data::StoredProcedure& proc = m_dm.usp_i_Export_Base;
@@ -375,8 +396,7 @@ void DocumentProcedures::RecordExportBase(int documentNo, const QString& path, s
     proc.setParam(P::ii_Document_No, documentNo);
     proc.setParam(P::ii_User_ID, m_session.userId);
     proc.setParam(P::ivc_Export_Path, path);
-    // Read back from the disk: the bytes as written, whatever the codec did.
-    proc.setParam(P::ivc_Content_Hash, fileSha256(path));
+    proc.setParam(P::ivc_Content_Hash, contentHash);
     proc.setParam(P::ii_Log_No, logNo ? QVariant(*logNo) : QVariant());
     proc.execProc();
 }

@@ -84,9 +84,9 @@ public:
     void OpenDocumentContainer(int documentNo);
     // Writes the check-out log entry, then the content that
     // OpenDocumentContainer opened, expanded, to target (created or
-    // replaced).
-    void ExportDocumentContainer(int documentNo, const QString& target, const QString& sizeText,
-                                 const QString& description);
+    // replaced). Returns the SHA-256 of the bytes written, as fileSha256.
+    QString ExportDocumentContainer(int documentNo, const QString& target, const QString& sizeText,
+                                    const QString& description);
     // usp_i_ImportDocList: path on the logged-in user's import list, with the
     // current category.
     void AddImportListEntry(const QString& path, int documentNo);
@@ -117,9 +117,10 @@ public:
     // empty text.
     QString releasedCheckOutMessage(const QString& importListNo, const QString& path);
 
-    // usp_i_Export_Base: the file just written to path holds the document's
-    // current content (logNo empty) or the version kept with that log entry.
-    void RecordExportBase(int documentNo, const QString& path, std::optional<int> logNo);
+    // usp_i_Export_Base: the file just written to path, whose bytes hash to
+    // contentHash, holds the document's current content (logNo empty) or
+    // the version kept with that log entry.
+    void RecordExportBase(int documentNo, const QString& path, const QString& contentHash, std::optional<int> logNo);
     // usp_q_Export_Base for the logged-in user; empty when nothing recorded
     // an export to that path (a file exported before vault version 4).
     std::optional<ExportBase> exportBaseOf(int documentNo, const QString& path);
@@ -127,12 +128,13 @@ public:
     // content, the import-list entry removed.
     void CheckInUnchanged(int documentNo, const QString& description, int importListNo);
 
-    // Writes the content version kept with a log entry, expanded, to target.
-    void ExportContentVersion(int logNo, const QString& target);
-    // Writes stored content, expanded, to target (created or replaced). The
-    // one place that knows how a document's or a version's content is read
-    // back from the vault.
-    void WriteStoredContent(const StoredContent& content, const QString& target);
+    // Writes the content version kept with a log entry, expanded, to target;
+    // returns the SHA-256 of the bytes written.
+    QString ExportContentVersion(int logNo, const QString& target);
+    // Writes stored content, expanded, to target (created or replaced), and
+    // returns the SHA-256 of the bytes written. The one place that knows how
+    // a document's or a version's content is read back from the vault.
+    QString WriteStoredContent(const StoredContent& content, const QString& target);
 
 private:
     // Compresses the file into the vault: a content that fits in one chunk

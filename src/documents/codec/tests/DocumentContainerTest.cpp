@@ -505,7 +505,8 @@ private Q_SLOTS:
     }
 
     // The reader takes a container in pieces of any length, the header and
-    // the checksum cut anywhere.
+    // the checksum cut anywhere; whoever watches the bytes written sees the
+    // file's bytes, in order, also when they are written on a thread.
     void readerTakesAContainerInAnyPieces_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -527,8 +528,12 @@ private Q_SLOTS:
         documents::CompressFileToContainer(source, container);
         PiecewiseSource pieces(container, pieceSize);
         const QString target = pathOf(QStringLiteral("target.bin"));
-        documents::ExpandContainerToFile(target, pieces);
+        QByteArray seen;
+        documents::ExpandContainerToFile(target, pieces, [&seen](const std::uint8_t* bytes, std::size_t size) {
+            seen.append(reinterpret_cast<const char*>(bytes), qsizetype(size));
+        });
         QVERIFY(readFile(target) == content);
+        QVERIFY(seen == content);
     }
 
     void sourceThatCannotBeRead_data()

@@ -203,9 +203,9 @@ void measure(data::Provider provider, const Sizes& sizes)
         data::Transaction transaction(dm.adoConKorrimad);
         steps.MarkDocumentOut(request.documentNo, request.rowVersion);
         steps.OpenDocumentContainer(request.documentNo);
-        steps.ExportDocumentContainer(request.documentNo, target, request.sizeText,
-                                      QStringLiteral("OUT:") + request.fileName);
-        steps.RecordExportBase(request.documentNo, target, std::nullopt);
+        const QString written = steps.ExportDocumentContainer(request.documentNo, target, request.sizeText,
+                                                              QStringLiteral("OUT:") + request.fileName);
+        steps.RecordExportBase(request.documentNo, target, written, std::nullopt);
         steps.AddImportListEntry(target, request.documentNo);
         const double before = timer.nsecsElapsed() / 1e6;
         transaction.commit();
