@@ -549,11 +549,30 @@ void reserveContainer(QByteArray& container, const Plan& plan)
 // Writes the expander's output. Small outputs are written as they come;
 // once a stream runs past one buffer, full buffers go to a thread that
 // writes one while the inflater fills the other.
+// Writes all of size bytes to the file, shown to `written` first; throws
+// WriteFailed when the file takes fewer.
+void writeAll(int descriptor, const std::uint8_t* bytes, std::size_t size, const WrittenBytes& written)
+{
+    if (written && size > 0)
+        written(bytes, size);
+    while (size > 0) {
+        const ssize_t done = ::write(descriptor, bytes, size);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            throw WriteFailed{};
+        bytes += done;
+        size -= std::size_t(done);
+    }
+}
+
 class PipelinedWriter {
 public:
-    PipelinedWriter(int descriptor, const WrittenBytes& written)
+    // `source` hears of every 20 ms spent waiting for the file.
+    PipelinedWriter(int descriptor, const WrittenBytes& written, ContainerSource& source)
         : m_descriptor(descriptor),
           m_written(written),
+          m_source(source),
           m_buffers{allocateBytes(ExpandBufferSize), allocateBytes(ExpandBufferSize)}
     {}
 
@@ -598,25 +617,16 @@ public:
     void finish() { waitUntilIdle(); }
 
 private:
-    void write(const std::uint8_t* bytes, std::size_t size)
-    {
-        if (m_written && size > 0)
-            m_written(bytes, size);
-        while (size > 0) {
-            const ssize_t written = ::write(m_descriptor, bytes, size);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                throw WriteFailed{};
-            bytes += written;
-            size -= std::size_t(written);
-        }
-    }
+    void write(const std::uint8_t* bytes, std::size_t size) { writeAll(m_descriptor, bytes, size, m_written); }
 
     void waitUntilIdle()
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_pending == nullptr; });
+        while (!m_changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return m_pending == nullptr; })) {
+            lock.unlock();
+            m_source.waiting();
+            lock.lock();
+        }
         if (m_failed)
             throw WriteFailed{};
     }
@@ -646,6 +656,7 @@ private:
 
     int m_descriptor;
     const WrittenBytes& m_written;
+    ContainerSource& m_source;
     ByteBuffer m_buffers[2];
     int m_current = 0;
     std::thread m_thread;
@@ -736,7 +747,8 @@ public:
         while (m_offset >= m_piece.size()) {
             if (m_ended)
                 return false;
-            m_piece = m_source.next();
+            m_piece = m_lookedAhead ? std::exchange(m_ahead, QByteArray()) : m_source.next();
+            m_lookedAhead = false;
             m_offset = 0;
             if (m_piece.isEmpty()) {
                 m_ended = true;
@@ -744,6 +756,16 @@ public:
             }
         }
         return true;
+    }
+    // Whether no piece follows the current one, so that the bytes not yet
+    // taken are all that is left. Fetches the next piece early to know.
+    bool inLastPiece()
+    {
+        if (!m_lookedAhead && !m_ended) {
+            m_ahead = m_source.next();
+            m_lookedAhead = true;
+        }
+        return m_ended || m_ahead.isEmpty();
     }
     const Bytef* data() const { return reinterpret_cast<const Bytef*>(m_piece.constData()) + m_offset; }
     quint64 size() const { return quint64(m_piece.size() - m_offset); }
@@ -767,7 +789,84 @@ private:
     QByteArray m_piece;
     qsizetype m_offset = 0;
     bool m_ended = false;
+    QByteArray m_ahead; // the piece after m_piece, once looked for
+    bool m_lookedAhead = false;
 };
+
+// A container that is all there in one piece (any but a large document's)
+// is decoded in one call by libdeflate, several times faster than zlib's
+// streaming inflate, into a buffer guessed from its size and grown while
+// too small. Returns false, having written nothing, when the stream decoder
+// must do it: a content too large to hold, or a container that is not
+// exactly one valid stream (which the stream decoder then reports, with
+// what it decoded before the fault written, as always).
+bool expandWhole(int descriptor, const std::uint8_t* data, std::size_t size, const WrittenBytes& written)
+{
+    constexpr std::size_t TrailerSize = 4;
+    constexpr std::size_t LargestOutput = std::size_t(32) << 20;
+    if (size < TrailerSize)
+        return false;
+    thread_local const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!decompressor)
+        return false;
+    const std::size_t deflateSize = size - TrailerSize;
+    for (std::size_t capacity = std::max<std::size_t>(std::size_t(64) << 10, deflateSize * 4);;
+         capacity = std::min(capacity * 4, LargestOutput)) {
+        const ByteBuffer output = allocateBytes(capacity);
+        std::size_t used = 0;
+        std::size_t produced = 0;
+        const libdeflate_result result = libdeflate_deflate_decompress_ex(decompressor.get(), data, deflateSize,
+                                                                         output.get(), capacity, &used, &produced);
+        if (result == LIBDEFLATE_INSUFFICIENT_SPACE && capacity < LargestOutput)
+            continue;
+        if (result != LIBDEFLATE_SUCCESS || used != deflateSize ||
+            qFromBigEndian<quint32>(data + deflateSize) != libdeflate_adler32(1, output.get(), produced))
+            return false;
+        writeAll(descriptor, output.get(), produced, written);
+        return true;
+    }
+}
+
+// Inflates the deflate data that follows a zlib header already read, then
+// checks that exactly its Adler-32 trailer follows (less is a stream cut
+// short, more is bytes after its end). `output` gives the buffer to fill
+// (buffer(), ExpandBufferSize bytes) and takes what was filled (put(size,
+// moreToCome)), also the part decoded before a fault. Returns false for a
+// stream that is not exactly one valid zlib stream.
+template <typename Output>
+bool inflateStream(SourceReader& input, Output& output)
+{
+    // The Adler-32 is summed by libdeflate, several times faster than zlib's.
+    z_stream stream = {};
+    if (inflateInit2(&stream, -15) != Z_OK)
+        throw std::bad_alloc();
+    const std::unique_ptr<z_stream, int (*)(z_stream*)> inflater(&stream, inflateEnd);
+    std::uint32_t adler = 1;
+    for (;;) {
+        // zlib counts input in 32 bits; larger pieces go in slices.
+        if (stream.avail_in == 0 && input.available()) {
+            stream.next_in = const_cast<Bytef*>(input.data());
+            stream.avail_in = uInt(std::min<quint64>(input.size(), quint64(1) << 30));
+        }
+        const uInt given = stream.avail_in;
+        stream.next_out = output.buffer();
+        stream.avail_out = uInt(ExpandBufferSize);
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        input.take(given - stream.avail_in);
+        const std::size_t produced = ExpandBufferSize - stream.avail_out;
+        adler = std::uint32_t(libdeflate_adler32(adler, output.buffer(), produced));
+        output.put(produced, result == Z_OK);
+        if (result == Z_STREAM_END) {
+            std::uint8_t trailer[5];
+            return input.read(trailer, sizeof trailer) == 4 && qFromBigEndian<quint32>(trailer) == adler;
+        }
+        // Z_BUF_ERROR with input left cannot happen with a fresh output
+        // buffer; without input left it means the stream was cut short.
+        if (result != Z_OK)
+            return false;
+    }
+}
 
 void expandInto(FileHandle& file, ContainerSource& container, const WrittenBytes& written);
 
@@ -809,52 +908,22 @@ void expandToFile(const QString& path, ContainerSource& container, const Written
 // that is not exactly one valid zlib stream (what was decoded stays).
 void expandInto(FileHandle& file, ContainerSource& container, const WrittenBytes& written)
 {
-    // zlib's wrapper is read here and the deflate data by zlib, so that the
-    // Adler-32 is summed by libdeflate, several times faster than zlib's.
     SourceReader input(container);
     std::uint8_t header[sizeof ZlibHeader];
     if (input.read(header, sizeof header) != sizeof header || !isZlibHeader(header[0], header[1]))
         throw decodeFailure();
-
-    z_stream stream = {};
-    if (inflateInit2(&stream, -15) != Z_OK)
-        throw std::bad_alloc();
-    const std::unique_ptr<z_stream, int (*)(z_stream*)> inflater(&stream, inflateEnd);
-    PipelinedWriter writer(file.descriptor(), written);
-    std::uint32_t adler = 1;
-
-    for (;;) {
-        // zlib counts input in 32 bits; larger pieces go in slices.
-        if (stream.avail_in == 0 && input.available()) {
-            stream.next_in = const_cast<Bytef*>(input.data());
-            stream.avail_in = uInt(std::min<quint64>(input.size(), quint64(1) << 30));
-        }
-        const uInt given = stream.avail_in;
-        stream.next_out = writer.buffer();
-        stream.avail_out = uInt(ExpandBufferSize);
-        const int result = inflate(&stream, Z_NO_FLUSH);
-        input.take(given - stream.avail_in);
-        const std::size_t produced = ExpandBufferSize - stream.avail_out;
-        adler = std::uint32_t(libdeflate_adler32(adler, writer.buffer(), produced));
-        // What was decoded reaches the file even when the stream then fails.
-        writer.put(produced, result == Z_OK);
-
-        if (result == Z_STREAM_END) {
-            writer.finish();
-            // Exactly the Adler-32 trailer must follow: less is a stream cut
-            // short, more is bytes after its end.
-            std::uint8_t trailer[5];
-            if (input.read(trailer, sizeof trailer) != 4 || qFromBigEndian<quint32>(trailer) != adler)
-                throw decodeFailure();
-            break;
-        }
-        // Z_BUF_ERROR with input left cannot happen with a fresh output
-        // buffer; without input left it means the stream was cut short.
-        if (result != Z_OK) {
-            writer.finish();
-            throw decodeFailure();
-        }
+    if (input.available() && input.inLastPiece() &&
+        expandWhole(file.descriptor(), input.data(), std::size_t(input.size()), written)) {
+        if (!file.close())
+            throw WriteFailed{};
+        return;
     }
+
+    PipelinedWriter writer(file.descriptor(), written, container);
+    const bool whole = inflateStream(input, writer);
+    writer.finish();
+    if (!whole)
+        throw decodeFailure();
 
     if (!file.close())
         throw WriteFailed{};
@@ -901,40 +970,23 @@ std::optional<quint64> ExpandedSizeOf(const QByteArray& container)
 
 std::optional<quint64> ExpandedSizeOf(ContainerSource& container)
 {
+    // Counts what it decodes and keeps none of it.
+    struct Counter {
+        std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(ExpandBufferSize);
+        quint64 size = 0;
+        std::uint8_t* buffer() { return bytes.data(); }
+        void put(std::size_t produced, bool) { size += produced; }
+    } counter;
     SourceReader input(container);
     std::uint8_t header[sizeof ZlibHeader];
-    if (input.read(header, sizeof header) != sizeof header || !isZlibHeader(header[0], header[1]))
-        return std::nullopt;
-    z_stream stream = {};
-    if (inflateInit2(&stream, -15) != Z_OK)
-        throw platform::Failure(QStringLiteral("Out of memory"));
-    const std::unique_ptr<z_stream, int (*)(z_stream*)> inflater(&stream, inflateEnd);
-    std::vector<std::uint8_t> buffer(ExpandBufferSize);
-    std::uint32_t adler = 1;
-    quint64 size = 0;
-    for (;;) {
-        // zlib counts input in 32 bits; larger pieces go in slices.
-        if (stream.avail_in == 0 && input.available()) {
-            stream.next_in = const_cast<Bytef*>(input.data());
-            stream.avail_in = uInt(std::min<quint64>(input.size(), quint64(1) << 30));
-        }
-        const uInt given = stream.avail_in;
-        stream.next_out = buffer.data();
-        stream.avail_out = uInt(buffer.size());
-        const int result = inflate(&stream, Z_NO_FLUSH);
-        input.take(given - stream.avail_in);
-        const std::size_t produced = buffer.size() - stream.avail_out;
-        adler = std::uint32_t(libdeflate_adler32(adler, buffer.data(), produced));
-        size += produced;
-        if (result == Z_STREAM_END) {
-            std::uint8_t trailer[5];
-            if (input.read(trailer, sizeof trailer) != 4 || qFromBigEndian<quint32>(trailer) != adler)
-                return std::nullopt;
-            return size;
-        }
-        if (result != Z_OK)
+    try {
+        if (input.read(header, sizeof header) != sizeof header || !isZlibHeader(header[0], header[1]) ||
+            !inflateStream(input, counter))
             return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        throw platform::Failure(QStringLiteral("Out of memory"));
     }
+    return counter.size;
 }
 
 void ExpandContainerToFile(const QString& path, const QByteArray& container)

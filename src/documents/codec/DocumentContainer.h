@@ -49,6 +49,10 @@ class ContainerSource {
 public:
     virtual ~ContainerSource() = default;
     virtual QByteArray next() = 0;
+    // Called on the reading thread every few tens of milliseconds while the
+    // reader waits for the file to take what it decoded (a disk busy with
+    // other writing), so that a caller can keep its event loop running.
+    virtual void waiting() {}
 };
 
 // Cuts the bytes written into chunks of chunkSize bytes and hands each one to

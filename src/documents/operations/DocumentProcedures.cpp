@@ -83,6 +83,7 @@ public:
         ++m_chunkNo;
         return chunk;
     }
+    void waiting() override { ProcessPendingEvents(); }
 
 private:
     data::StoredProcedure& m_query;

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 #include <zlib.h>
 
 #include <csignal>
@@ -516,6 +518,10 @@ private Q_SLOTS:
         QTest::newRow("text, 3-byte pieces") << sampleText(200000, 15) << 3;
         QTest::newRow("random, 4 KiB pieces") << sampleRandom(3 << 20, 16) << 4096;
         QTest::newRow("mixed, 1 MiB pieces") << sampleMixed(6 << 20) << (1 << 20);
+        // Whole: decoded in one call, its buffer grown from a guess...
+        QTest::newRow("text, whole") << sampleText(3 << 20, 17) << std::numeric_limits<int>::max();
+        // ...or, past the largest buffer, streamed after all.
+        QTest::newRow("48 MiB of zeros, whole") << QByteArray(48 << 20, '\0') << std::numeric_limits<int>::max();
     }
 
     void readerTakesAContainerInAnyPieces()
