@@ -864,7 +864,11 @@ QList<Row> SqliteBackend::containerChunk(const Arguments& a)
                                  "c.Container_ID AND n.Chunk_No = c.Chunk_No + 1) FROM Container_Chunk c "
                                  "WHERE c.Container_ID = ? AND c.Chunk_No = ?");
     select.bind(1, FieldKind::Integer, containerId).bind(2, chunkNo);
-    return select.rows({FieldKind::Blob, FieldKind::Integer});
+    // Reading a chunk off a disk busy with other writing (a checkpoint) can
+    // take a while, so it is read beside the window.
+    QList<Row> rows;
+    runWhileWaiting([&] { rows = select.rows({FieldKind::Blob, FieldKind::Integer}); });
+    return rows;
 }
 
 // Import list ---------------------------------------------------------------
