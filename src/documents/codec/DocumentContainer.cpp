@@ -803,7 +803,7 @@ private:
 bool expandWhole(int descriptor, const std::uint8_t* data, std::size_t size, const WrittenBytes& written)
 {
     constexpr std::size_t TrailerSize = 4;
-    constexpr std::size_t LargestOutput = std::size_t(32) << 20;
+    constexpr std::size_t LargestOutput = std::size_t(8) << 20;
     if (size < TrailerSize)
         return false;
     thread_local const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
