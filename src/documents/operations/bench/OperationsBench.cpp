@@ -258,6 +258,14 @@ void runCase(const QString& name, const QString& backend, const QString& folder)
                 best.takePeak();
             }
 
+            // An edit, so that the check-in stores new content: an unchanged
+            // file is checked in without any. Each round's edit differs from
+            // the last round's, which the export has just written back.
+            {
+                QFile edit(target);
+                if (!edit.open(QIODevice::Append) || edit.write(" edited") != 7)
+                    throw platform::Failure(QStringLiteral("cannot edit %1").arg(target));
+            }
             vault.operations.procedures(vault.session).OpenImportList();
             data::StoredProcedure& list = vault.dm.usp_q_ImportDocList;
             list.first();
@@ -271,6 +279,8 @@ void runCase(const QString& name, const QString& backend, const QString& folder)
                 secondsOf([&] { summary = vault.operations.checkInEntries(vault.session, rows, true); });
             if (summary.checkedIn != 1)
                 throw platform::Failure(QStringLiteral("the check-in did not commit"));
+            if (!summary.unchanged.isEmpty())
+                throw platform::Failure(QStringLiteral("the check-in stored no new content"));
             if (name == QLatin1String("checkin")) {
                 best.take("operation", checkin);
                 best.takePeak();
