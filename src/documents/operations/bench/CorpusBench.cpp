@@ -20,6 +20,7 @@
 #include "documents/operations/FileNames.h"
 #include "platform/Failure.h"
 
+#include "ProcessMemory.h"
 #include "StallMeter.h"
 
 #include <QCoreApplication>
@@ -45,18 +46,6 @@ QStringList filesUnder(const QString& folder)
         paths << it.next();
     paths.sort();
     return paths;
-}
-
-double peakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
 }
 
 // What the program did before this one: the whole file in memory, then
@@ -134,7 +123,7 @@ int run(const QString& mode, const QString& backend, const QString& folder)
         seconds = timer.nsecsElapsed() / 1e9;
         stallMs = stalls.stop();
     }
-    std::printf("seconds %.3f\npeak_mb %.1f\nfiles %lld\nbytes %lld\n", seconds, peakMegabytes(), qint64(paths.size()),
+    std::printf("seconds %.3f\npeak_mb %.1f\nfiles %lld\nbytes %lld\n", seconds, peakMiB(), qint64(paths.size()),
                 bytes);
     if (mode != QLatin1String("original"))
         std::printf("stall_ms %.0f\n", stallMs);

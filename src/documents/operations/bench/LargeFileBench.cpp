@@ -23,6 +23,7 @@
 #include "documents/operations/DocumentOperations.h"
 #include "platform/Failure.h"
 
+#include "ProcessMemory.h"
 #include "StallMeter.h"
 
 #include <QCoreApplication>
@@ -95,26 +96,6 @@ void writeLargeFile(const QString& path, const QByteArray& pool, qint64 size)
     }
 }
 
-// A field of /proc/<pid>/status in MiB; -1 when it cannot be read.
-double statusMiB(const QString& pid, const QByteArray& field)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(field.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-// Peak resident memory of a process since its last reset, in MiB. For the
-// server it includes the shared buffers the process touched.
-double peakMiB(const QString& pid)
-{
-    return statusMiB(pid, "VmHWM:");
-}
-
 // The largest private (anonymous) resident memory of a process seen while
 // it runs, sampled every 5 ms: for the server, its own memory without the
 // shared buffers that every server process maps.
@@ -142,13 +123,6 @@ private:
     std::atomic<double> m_peak{0};
     std::thread m_thread;
 };
-
-void resetPeak(const QString& pid)
-{
-    QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(pid));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 struct Measure {
     double seconds = 0;

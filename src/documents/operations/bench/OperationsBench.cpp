@@ -19,6 +19,8 @@
 #include "documents/operations/DocumentOperations.h"
 #include "platform/Failure.h"
 
+#include "ProcessMemory.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -71,26 +73,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         throw platform::Failure(QStringLiteral("cannot write %1").arg(path));
-}
-
-// Peak resident memory of this process in MB, and its reset.
-double peakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 void report(const char* key, double value)
@@ -194,7 +176,7 @@ struct Best {
         if (!added)
             place->second = std::min(place->second, value);
     }
-    void takePeak() { peak = std::max(peak, peakMegabytes()); }
+    void takePeak() { peak = std::max(peak, peakMiB()); }
     void print() const
     {
         for (const auto& [measure, value] : seconds)
