@@ -102,6 +102,15 @@ void openContainerChunks(data::StoredProcedure& query, const QVariant& documentN
     query.open();
 }
 
+// Expands the container to target and returns the SHA-256 of the bytes
+// written, as fileSha256 would give it for the file.
+QString expandHashed(ContainerSource& container, const QString& target)
+{
+    Sha256 hash;
+    ExpandContainerToFile(target, container, [&hash](const std::uint8_t* bytes, std::size_t size) { hash.add(bytes, size); });
+    return hash.hex();
+}
+
 // Runs a procedure that carries a document container, then drops the
 // parameter's copy of it, also when the call fails.
 void executeWithContainer(data::StoredProcedure& procedure, int containerParameter)
@@ -242,9 +251,7 @@ QString DocumentProcedures::ExportDocumentContainer(int documentNo, const QStrin
     ProcessPendingEvents();
     VaultChunks container(m_dm.usp_q_Container_Chunk,
                           QStringLiteral("Document %1 has no stored content.").arg(documentNo));
-    Sha256 hash;
-    ExpandContainerToFile(target, container, [&hash](const std::uint8_t* bytes, std::size_t size) { hash.add(bytes, size); });
-    return hash.hex();
+    return expandHashed(container, target);
 }
 
 void DocumentProcedures::AddImportListEntry(const QString& path, int documentNo)
@@ -322,9 +329,7 @@ QString DocumentProcedures::WriteStoredContent(const StoredContent& content, con
                         content.logNo ? QVariant(*content.logNo) : QVariant());
     ProcessPendingEvents();
     VaultChunks container(m_dm.usp_q_Container_Chunk, missing);
-    Sha256 hash;
-    ExpandContainerToFile(target, container, [&hash](const std::uint8_t* bytes, std::size_t size) { hash.add(bytes, size); });
-    return hash.hex();
+    return expandHashed(container, target);
 }
 
 QString DocumentProcedures::ReleaseCheckOut(int documentNo, int holderId, const QString& description,
